@@ -1,0 +1,89 @@
+#include "pixel_surface.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace lumivane {
+
+bool BindSurface(PixelSurface& surface, std::span<std::uint32_t> block, std::int32_t width,
+                 std::int32_t height) {
+  surface.SpanCount = 0;  // older entries belong to the old picture
+  surface.PixelBytes = {};
+  surface.PixelValues = {};
+
+  const std::int64_t count = std::int64_t{width} * height;
+  const bool positive = width > 0 && height > 0;
+  if (count > std::numeric_limits<std::int32_t>::max() ||
+      (positive && static_cast<std::uint64_t>(count) > block.size())) {
+    surface.Width = surface.Height = surface.MaxX = surface.MaxY = 0;
+    surface.HalfWidth = surface.HalfHeight = 0.0f;
+    surface.PixelCount = 0;
+    return false;
+  }
+
+  // A side of INT32_MIN cannot be lowered by one without leaving the range;
+  // the picture is empty either way.
+  surface.Width = width;
+  surface.Height = height;
+  surface.MaxX = width > std::numeric_limits<std::int32_t>::min() ? width - 1 : width;
+  surface.MaxY = height > std::numeric_limits<std::int32_t>::min() ? height - 1 : height;
+  surface.HalfWidth = static_cast<float>(width / 2.0);
+  surface.HalfHeight = static_cast<float>(height / 2.0);
+  if (!positive) {
+    // Width x Height as it stands where that is not positive; two negative
+    // sides, whose product is positive, still make an empty picture.
+    const bool fits = count <= 0 && count >= std::numeric_limits<std::int32_t>::min();
+    surface.PixelCount = fits ? static_cast<std::int32_t>(count) : 0;
+    return true;
+  }
+  surface.PixelCount = static_cast<std::int32_t>(count);
+
+  const auto pixels = block.first(static_cast<std::size_t>(count));
+  surface.PixelBytes = {reinterpret_cast<std::uint8_t*>(pixels.data()), pixels.size_bytes()};
+  surface.Backup.assign(pixels.size(), 0);
+  surface.PixelValues = pixels;
+  return true;
+}
+
+void EmptySurfaceViews(PixelSurface& surface) noexcept {
+  surface.PixelBytes = {};
+  surface.PixelValues = {};
+}
+
+void FillSurface(PixelSurface& surface, std::uint8_t red, std::uint8_t green,
+                 std::uint8_t blue) noexcept {
+  if (surface.PixelCount < 1 || surface.PixelValues.empty()) return;
+  const std::uint32_t c = std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
+  std::fill(surface.PixelValues.begin(), surface.PixelValues.end(), c);
+  std::fill(surface.Backup.begin(), surface.Backup.end(), c);
+}
+
+void RestoreSpans(PixelSurface& surface) noexcept {
+  if (surface.PixelCount < 1) return;
+  const std::int64_t count = std::min<std::int64_t>(
+      {surface.PixelCount, static_cast<std::int64_t>(surface.PixelValues.size()),
+       static_cast<std::int64_t>(surface.Backup.size())});
+  const std::int64_t width = surface.Width;
+  const std::int32_t n = surface.SpanCount;
+  std::uint32_t* const live = surface.PixelValues.data();
+  const std::uint32_t* const back = surface.Backup.data();
+
+  for (std::int32_t k = 0; k < n && count > 0; ++k) {
+    const std::int64_t start = surface.SpanStarts[k];
+    const std::int64_t end = surface.SpanEnds[k];
+    const std::int64_t w = surface.SpanWidths[k];
+    if (w < 0 || end < start) continue;
+    // Rows wholly below pixel 0 are stepped over at once, rows at or past the
+    // last pixel end the entry; within a row only pixels on the surface move.
+    std::int64_t row = start;
+    if (row + w < 0) row += (-(row + w) + width - 1) / width * width;
+    for (; row <= end && row < count; row += width) {
+      const std::int64_t lo = std::max<std::int64_t>(row, 0);
+      const std::int64_t hi = std::min(row + w, count - 1);
+      std::copy(back + lo, back + hi + 1, live + lo);
+    }
+  }
+  surface.SpanCount = 0;
+}
+
+}  // namespace lumivane
