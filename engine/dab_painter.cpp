@@ -9,6 +9,7 @@
 
 #include "hue_rotation.h"
 #include "numeric.h"
+#include "pixel_mix.h"
 #include "real_round.h"
 
 namespace lumivane {
@@ -63,15 +64,6 @@ inline int Coverage(float d2, const DabGeometry& g) noexcept {
     const int u = static_cast<int>(std::lrint(std::clamp(v, 0.0, g.peak)));
     return u > 0 ? u : -1;
   }
-}
-
-// v + nearest((t - v) * u / 255) for channel values v, t in 0..255 and u in
-// 0..255.  (t - v) * u / 255 is a multiple of 1/255 and never a half, so the
-// nearest integer is floor(((t - v) * u + 127) / 255); the offset of
-// 256 * 255 keeps the dividend positive.
-inline std::uint32_t MixChannel(std::uint32_t v, std::uint32_t t, int u) noexcept {
-  const int p = (static_cast<int>(t) - static_cast<int>(v)) * u + 127 + 65280;
-  return v + static_cast<std::uint32_t>(p / 255) - 256;
 }
 
 // u / 255 held as a Single, for every coverage.

@@ -73,6 +73,14 @@ void RestoreSpans(PixelSurface& surface) noexcept {
     const std::int64_t end = surface.SpanEnds[k];
     const std::int64_t w = surface.SpanWidths[k];
     if (w < 0 || end < start) continue;
+    if (w >= width - 1) {
+      // Rows as long as the surface is wide (or longer) join into one run.
+      const std::int64_t lastRow = start + (end - start) / width * width;
+      const std::int64_t lo = std::max<std::int64_t>(start, 0);
+      const std::int64_t hi = std::min(lastRow + w, count - 1);
+      if (lo <= hi) std::copy(back + lo, back + hi + 1, live + lo);
+      continue;
+    }
     // Rows wholly below pixel 0 are stepped over at once, rows at or past the
     // last pixel end the entry; within a row only pixels on the surface move.
     std::int64_t row = start;
