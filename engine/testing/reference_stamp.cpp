@@ -6,7 +6,7 @@
 #include "hue_rotation.h"
 #include "real_round.h"
 
-namespace lumivane::testing {
+namespace lumivane::reference {
 namespace {
 
 float Single(double v) { return static_cast<float>(v); }
@@ -111,4 +111,4 @@ void ReferenceStampDab(const BrushState& brush, HueStep& step, PixelSurface& sur
   }
 }
 
-}  // namespace lumivane::testing
+}  // namespace lumivane::reference

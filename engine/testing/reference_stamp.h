@@ -11,9 +11,9 @@
 #include "brush_state.h"
 #include "pixel_surface.h"
 
-namespace lumivane::testing {
+namespace lumivane::reference {
 
 void ReferenceStampDab(const BrushState& brush, HueStep& step, PixelSurface& surface, float x,
                        float y);
 
-}  // namespace lumivane::testing
+}  // namespace lumivane::reference
