@@ -1,0 +1,682 @@
+#include "fake_desktop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <utility>
+
+namespace lumivane::platform::fake {
+
+namespace {
+
+// Large enough for every screen a test makes, small enough that an absurd
+// size is refused instead of exhausting memory.
+constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 26;
+
+class FakePicture final : public Picture {
+ public:
+  FakePicture(std::int32_t width, std::int32_t height)
+      : width_(width),
+        height_(height),
+        bits_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+              kFreshPicturePattern) {}
+  std::span<std::uint32_t> Bits() noexcept override { return bits_; }
+  std::int32_t Width() const noexcept override { return width_; }
+  std::int32_t Height() const noexcept override { return height_; }
+
+ private:
+  std::int32_t width_;
+  std::int32_t height_;
+  std::vector<std::uint32_t> bits_;
+};
+
+// Twips to whole pixels, halves to even; sizes beyond the range saturate.
+std::int32_t TwipsToPixels(std::int32_t twips, std::int32_t twipsPerPixel) noexcept {
+  return static_cast<std::int32_t>(
+      std::lrint(static_cast<double>(twips) / static_cast<double>(twipsPerPixel)));
+}
+
+std::int32_t PixelsToTwips(std::int32_t pixels, std::int32_t twipsPerPixel) noexcept {
+  const std::int64_t twips = std::int64_t{pixels} * twipsPerPixel;
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(twips, std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::max()));
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted.append(text);
+  quoted.push_back('"');
+  return quoted;
+}
+
+}  // namespace
+
+class FakeWindow final : public Window {
+ public:
+  FakeWindow(FakeDesktop& desktop, WindowHandle handle) : desktop_(desktop), handle_(handle) {}
+  ~FakeWindow() override {
+    if (auto* record = desktop_.Find(handle_)) record->Alive = false;
+  }
+  FakeWindow(const FakeWindow&) = delete;
+  FakeWindow& operator=(const FakeWindow&) = delete;
+
+  WindowHandle Handle() const noexcept override { return handle_; }
+
+  void SetSize(std::int32_t width, std::int32_t height) override {
+    auto* record = Live();
+    if (record == nullptr) return;
+    desktop_.SetInnerSize(*record, TwipsToPixels(width, FakeDesktop::kTwipsPerPixel),
+                          TwipsToPixels(height, FakeDesktop::kTwipsPerPixel));
+  }
+  void MoveTo(std::int32_t left, std::int32_t top) override {
+    if (auto* record = Live()) {
+      record->Left = left;
+      record->Top = top;
+    }
+  }
+  std::int32_t Width() const noexcept override {
+    const auto* record = desktop_.Find(handle_);
+    return record ? PixelsToTwips(record->InnerWidth, FakeDesktop::kTwipsPerPixel) : 0;
+  }
+  std::int32_t Height() const noexcept override {
+    const auto* record = desktop_.Find(handle_);
+    return record ? PixelsToTwips(record->InnerHeight, FakeDesktop::kTwipsPerPixel) : 0;
+  }
+  std::int32_t Left() const noexcept override {
+    const auto* record = desktop_.Find(handle_);
+    return record ? record->Left : 0;
+  }
+  std::int32_t Top() const noexcept override {
+    const auto* record = desktop_.Find(handle_);
+    return record ? record->Top : 0;
+  }
+  void SetWindowState(WindowState state) override {
+    if (auto* record = Live()) record->State = state;
+  }
+  float ScaleWidth() const noexcept override {
+    const auto* record = desktop_.Find(handle_);
+    return record ? static_cast<float>(record->InnerWidth) : 0.0f;
+  }
+  float ScaleHeight() const noexcept override {
+    const auto* record = desktop_.Find(handle_);
+    return record ? static_cast<float>(record->InnerHeight) : 0.0f;
+  }
+  void Show() override {
+    if (auto* record = Live()) desktop_.ShowWindow(*record);
+  }
+  void ShowModal() override {
+    auto* record = Live();
+    if (record == nullptr) return;
+    desktop_.Record("ShowModal(" + std::to_string(handle_) + ")");
+    desktop_.ShowWindow(*record);
+    desktop_.RunPendingEvents();
+  }
+  void Hide() override {
+    if (auto* record = Live()) record->Visible = false;
+  }
+  void Unload() override {
+    auto* record = Live();
+    if (record == nullptr) return;
+    desktop_.Record("Unload(" + std::to_string(handle_) + ")");
+    record->Alive = false;
+    record->Visible = false;
+  }
+  void SetPicture(std::unique_ptr<Picture> picture) override {
+    auto* record = Live();
+    if (record == nullptr || picture == nullptr) return;
+    record->CurrentPicture = std::move(picture);
+  }
+  Picture* CurrentPicture() noexcept override {
+    auto* record = desktop_.Find(handle_);
+    return record ? record->CurrentPicture.get() : nullptr;
+  }
+  void Refresh() override {
+    if (auto* record = Live()) desktop_.RefreshWindow(*record);
+  }
+  void BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+              std::int32_t sourceX, std::int32_t sourceY) override {
+    if (auto* record = Live()) desktop_.BitBltWindow(*record, x, y, width, height, sourceX, sourceY);
+  }
+  void DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Colour colour) override {
+    if (auto* record = Live()) desktop_.DrawLineOnWindow(*record, x1, x2, y, colour);
+  }
+  bool SetTopmost() override {
+    auto* record = Live();
+    desktop_.Record("SetTopmost(" + std::to_string(handle_) + ")");
+    if (record == nullptr) return false;
+    record->Topmost = true;
+    return true;
+  }
+  std::unique_ptr<Timer> CreateTimer(std::int32_t intervalMilliseconds,
+                                     std::function<void()> tick) override;
+
+ private:
+  FakeDesktop::WindowRecord* Live() {
+    auto* record = desktop_.Find(handle_);
+    return record != nullptr && record->Alive ? record : nullptr;
+  }
+
+  FakeDesktop& desktop_;
+  WindowHandle handle_;
+};
+
+class FakeTimer final : public Timer {
+ public:
+  FakeTimer(FakeDesktop& desktop, std::size_t index) : desktop_(desktop), index_(index) {}
+  ~FakeTimer() override { desktop_.timers_[index_]->Alive = false; }
+  FakeTimer(const FakeTimer&) = delete;
+  FakeTimer& operator=(const FakeTimer&) = delete;
+
+  void SetEnabled(bool enabled) override { desktop_.timers_[index_]->Enabled = enabled; }
+  bool Enabled() const noexcept override { return desktop_.timers_[index_]->Enabled; }
+  void SetInterval(std::int32_t milliseconds) override {
+    desktop_.timers_[index_]->Interval = milliseconds;
+  }
+
+ private:
+  FakeDesktop& desktop_;
+  std::size_t index_;
+};
+
+std::unique_ptr<Timer> FakeWindow::CreateTimer(std::int32_t intervalMilliseconds,
+                                               std::function<void()> tick) {
+  auto record = std::make_unique<FakeDesktop::TimerRecord>();
+  record->Window = handle_;
+  record->Interval = intervalMilliseconds;
+  record->Tick = std::move(tick);
+  desktop_.timers_.push_back(std::move(record));
+  return std::make_unique<FakeTimer>(desktop_, desktop_.timers_.size() - 1);
+}
+
+class FakeRegistryKey final : public RegistryKey {
+ public:
+  FakeRegistryKey(FakeDesktop& desktop, std::string path)
+      : desktop_(desktop), path_(std::move(path)) {}
+  ~FakeRegistryKey() override { desktop_.Record("RegCloseKey(" + Quoted(path_) + ")"); }
+  FakeRegistryKey(const FakeRegistryKey&) = delete;
+  FakeRegistryKey& operator=(const FakeRegistryKey&) = delete;
+
+  std::optional<std::size_t> QueryValue(std::string_view name,
+                                        std::span<std::uint8_t> buffer) override {
+    desktop_.Record("RegQueryValue(" + Quoted(name) + ", " + std::to_string(buffer.size()) + ")");
+    const auto key = desktop_.registry_.find(path_);
+    if (key == desktop_.registry_.end()) return std::nullopt;
+    const auto value = key->second.find(std::string(name));
+    if (value == key->second.end()) return std::nullopt;
+    const auto& data = value->second.Data;
+    if (data.size() > buffer.size()) return std::nullopt;
+    std::copy(data.begin(), data.end(), buffer.begin());
+    return data.size();
+  }
+
+ private:
+  FakeDesktop& desktop_;
+  std::string path_;
+};
+
+FakeDesktop::FakeDesktop(std::string argumentText, std::int32_t screenWidthPixels,
+                         std::int32_t screenHeightPixels)
+    : argumentText_(std::move(argumentText)),
+      screenWidth_(screenWidthPixels),
+      screenHeight_(screenHeightPixels) {}
+
+FakeDesktop::~FakeDesktop() {
+  // Forms hold windows and timers that refer back to the records.
+  forms_.clear();
+}
+
+// --- Running ---
+
+template <class Step>
+void FakeDesktop::RunGuarded(const Step& step) {
+  if (Ended()) return;
+  state_ = ProgramState::Running;
+  try {
+    step();
+  } catch (const ProgramEnd&) {
+    return;
+  }
+  const bool anyLoaded = std::any_of(windows_.begin(), windows_.end(), [](const auto& record) {
+    return record->Alive && !record->Foreign;
+  });
+  if (!anyLoaded) state_ = ProgramState::NoWindowLeft;
+}
+
+void FakeDesktop::Start(const std::function<void()>& entry) {
+  if (state_ != ProgramState::NotStarted) return;
+  RunGuarded([&] {
+    entry();
+    RunPendingEvents();
+  });
+}
+
+void FakeDesktop::DispatchEvents() {
+  if (state_ == ProgramState::NotStarted) return;
+  RunGuarded([&] { RunPendingEvents(); });
+}
+
+void FakeDesktop::Tick() {
+  if (state_ == ProgramState::NotStarted) return;
+  PostTick();
+  DispatchEvents();
+}
+
+void FakeDesktop::Ticks(int count) {
+  for (int i = 0; i < count && !Ended(); ++i) Tick();
+}
+
+void FakeDesktop::RunPendingEvents() {
+  while (!events_.empty() && !Ended()) {
+    const Event event = events_.front();
+    events_.pop_front();
+    Dispatch(event);
+  }
+}
+
+void FakeDesktop::Dispatch(const Event& event) {
+  if (event.Kind == EventKind::Tick) {
+    TimerRecord& timer = *timers_[event.Timer];
+    const auto* owner = Find(timer.Window);
+    // A tick that comes while the previous one is being handled is dropped,
+    // as the desktop merges a timer's pending ticks.
+    if (!timer.Alive || !timer.Enabled || timer.Running || owner == nullptr || !owner->Alive ||
+        !timer.Tick) {
+      return;
+    }
+    timer.Running = true;
+    struct RunningFlag {
+      TimerRecord& Timer;
+      ~RunningFlag() { Timer.Running = false; }
+    } running{timer};
+    timer.Tick();
+    return;
+  }
+  WindowRecord* record = Find(event.Window);
+  if (record == nullptr || !record->Alive) return;
+  switch (event.Kind) {
+    case EventKind::MouseMove:
+      if (record->Events.MouseMove) {
+        record->Events.MouseMove(event.Button, event.Shift, event.X, event.Y);
+      }
+      break;
+    case EventKind::MouseDown:
+      if (record->Events.MouseDown) {
+        record->Events.MouseDown(event.Button, event.Shift, event.X, event.Y);
+      }
+      break;
+    case EventKind::Resize:
+      SetInnerSize(*record, event.Width, event.Height);
+      break;
+    case EventKind::CloseRequest:
+      if (record->Events.CloseRequest) {
+        bool cancel = false;
+        record->Events.CloseRequest(cancel);
+        if (!cancel) record->Alive = false;
+      } else {
+        record->Alive = false;
+      }
+      break;
+    case EventKind::Tick:
+      break;
+  }
+}
+
+// --- Events ---
+
+void FakeDesktop::PostMouseMove(WindowHandle window, float x, float y, std::int16_t button,
+                                std::int16_t shift) {
+  events_.push_back({EventKind::MouseMove, window, button, shift, x, y, 0, 0, 0});
+}
+
+void FakeDesktop::PostMouseDown(WindowHandle window, std::int16_t button, std::int16_t shift,
+                                float x, float y) {
+  events_.push_back({EventKind::MouseDown, window, button, shift, x, y, 0, 0, 0});
+}
+
+void FakeDesktop::PostResize(WindowHandle window, std::int32_t innerWidth,
+                             std::int32_t innerHeight) {
+  events_.push_back({EventKind::Resize, window, 0, 0, 0.0f, 0.0f, innerWidth, innerHeight, 0});
+}
+
+void FakeDesktop::PostCloseRequest(WindowHandle window) {
+  events_.push_back({EventKind::CloseRequest, window, 0, 0, 0.0f, 0.0f, 0, 0, 0});
+}
+
+void FakeDesktop::PostTick() {
+  for (std::size_t i = 0; i < timers_.size(); ++i) {
+    if (timers_[i]->Alive && timers_[i]->Enabled) {
+      events_.push_back({EventKind::Tick, timers_[i]->Window, 0, 0, 0.0f, 0.0f, 0, 0, i});
+    }
+  }
+}
+
+// --- Contents ---
+
+WindowHandle FakeDesktop::AddForeignWindow(std::string title) {
+  auto record = std::make_unique<WindowRecord>();
+  record->Handle = NewHandle();
+  record->Design.Title = std::move(title);
+  record->Foreign = true;
+  record->Visible = true;
+  const WindowHandle handle = record->Handle;
+  windows_.push_back(std::move(record));
+  return handle;
+}
+
+void FakeDesktop::AddRegistryKey(const std::string& path) { registry_[path]; }
+
+void FakeDesktop::SetRegistryValue(const std::string& path, const std::string& name,
+                                   RegistryValue value) {
+  registry_[path][name] = std::move(value);
+}
+
+void FakeDesktop::ScriptDraws(const std::vector<float>& draws) {
+  scriptedDraws_.insert(scriptedDraws_.end(), draws.begin(), draws.end());
+}
+
+// --- Observations ---
+
+int FakeDesktop::CountCalls(std::string_view prefix) const {
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const std::string& c) {
+    return std::string_view(c).substr(0, prefix.size()) == prefix;
+  }));
+}
+
+WindowHandle FakeDesktop::WindowTitled(std::string_view title) const {
+  for (const auto& record : windows_) {
+    if (record->Alive && record->Design.Title == title) return record->Handle;
+  }
+  return 0;
+}
+
+bool FakeDesktop::IsLoaded(WindowHandle window) const {
+  const auto* record = Find(window);
+  return record != nullptr && record->Alive;
+}
+
+bool FakeDesktop::IsVisible(WindowHandle window) const {
+  const auto* record = Find(window);
+  return record != nullptr && record->Alive && record->Visible;
+}
+
+bool FakeDesktop::IsTopmost(WindowHandle window) const {
+  const auto* record = Find(window);
+  return record != nullptr && record->Topmost;
+}
+
+const ScreenImage& FakeDesktop::Screen(WindowHandle window) const {
+  static const ScreenImage kNone;
+  const auto* record = Find(window);
+  return record ? record->Image : kNone;
+}
+
+const Picture* FakeDesktop::PictureOf(WindowHandle window) const {
+  const auto* record = Find(window);
+  return record ? record->CurrentPicture.get() : nullptr;
+}
+
+// --- Platform ---
+
+void FakeDesktop::End() {
+  Record("End");
+  state_ = ProgramState::EndCalled;
+  throw ProgramEnd{};
+}
+
+void FakeDesktop::Yield() {
+  ++yieldCount_;
+  if (OnYield) OnYield(yieldCount_);
+  RunPendingEvents();
+}
+
+void FakeDesktop::KeepLoaded(std::unique_ptr<Form> form) {
+  if (form) forms_.push_back(std::move(form));
+}
+
+std::unique_ptr<Window> FakeDesktop::CreateForm(const FormDesign& design, FormEvents events) {
+  Record("CreateForm(" + Quoted(design.Title) + ")");
+  if (failNextForm_) {
+    failNextForm_ = false;
+    return nullptr;
+  }
+  auto record = std::make_unique<WindowRecord>();
+  record->Handle = NewHandle();
+  record->Design = design;
+  record->Events = std::move(events);
+  const WindowHandle handle = record->Handle;
+  windows_.push_back(std::move(record));
+  return std::make_unique<FakeWindow>(*this, handle);
+}
+
+std::unique_ptr<Picture> FakeDesktop::CreateSurfacePicture(std::int32_t width,
+                                                           std::int32_t height) {
+  Record("CreateSurfacePicture(" + std::to_string(width) + ", " + std::to_string(height) + ")");
+  if (width < 1 || height < 1 || std::int64_t{width} * height > kMaxPicturePixels) return nullptr;
+  if (failingPictures_ > 0) {
+    --failingPictures_;
+    return nullptr;
+  }
+  return std::make_unique<FakePicture>(width, height);
+}
+
+std::int32_t FakeDesktop::ScreenWidth() const noexcept {
+  return PixelsToTwips(screenWidth_, kTwipsPerPixel);
+}
+
+std::int32_t FakeDesktop::ScreenHeight() const noexcept {
+  return PixelsToTwips(screenHeight_, kTwipsPerPixel);
+}
+
+void FakeDesktop::SetScreenMousePointer(std::int16_t pointer) {
+  Record("SetScreenMousePointer(" + std::to_string(pointer) + ")");
+  mousePointer_ = pointer;
+}
+
+void FakeDesktop::Randomize() {
+  std::ostringstream call;
+  call.precision(17);
+  call << "Randomize(" << clock_ << ")";
+  Record(call.str());
+  generator_.Seed(clock_);
+}
+
+float FakeDesktop::Rnd() {
+  ++drawCount_;
+  if (!scriptedDraws_.empty()) {
+    const float draw = scriptedDraws_.front();
+    scriptedDraws_.pop_front();
+    return draw;
+  }
+  return generator_.NextSingle();
+}
+
+WindowHandle FakeDesktop::FindWindowByTitle(std::string_view title) {
+  const WindowHandle found = WindowTitled(title);
+  Record("FindWindow(" + Quoted(title) + ") -> " + std::to_string(found));
+  return found;
+}
+
+WindowHandle FakeDesktop::ForegroundWindow() {
+  Record("GetForegroundWindow() -> " + std::to_string(foreground_));
+  return foreground_;
+}
+
+std::int32_t FakeDesktop::ShowCursor(bool show) {
+  if (show) {
+    if (cursorCount_ < std::numeric_limits<std::int32_t>::max()) ++cursorCount_;
+  } else if (cursorCount_ > std::numeric_limits<std::int32_t>::min()) {
+    --cursorCount_;
+  }
+  Record("ShowCursor(" + std::to_string(show ? 1 : 0) + ") -> " + std::to_string(cursorCount_));
+  return cursorCount_;
+}
+
+std::optional<ScreenRect> FakeDesktop::WindowRect(WindowHandle window) {
+  Record("GetWindowRect(" + std::to_string(window) + ")");
+  const auto* record = Find(window);
+  if (record == nullptr || !record->Alive) return std::nullopt;
+  const std::int32_t left = TwipsToPixels(record->Left, kTwipsPerPixel);
+  const std::int32_t top = TwipsToPixels(record->Top, kTwipsPerPixel);
+  return ScreenRect{left, top, left + record->InnerWidth, top + record->InnerHeight};
+}
+
+bool FakeDesktop::MakeChildOf(Window& window, WindowHandle parent) {
+  Record("MakeChildOf(" + std::to_string(window.Handle()) + ", " + std::to_string(parent) + ")");
+  const auto* host = Find(parent);
+  return host != nullptr && host->Alive;
+}
+
+void FakeDesktop::PostCloseRequest(Window& window) {
+  Record("PostCloseRequest(" + std::to_string(window.Handle()) + ")");
+  PostCloseRequest(window.Handle());
+}
+
+std::optional<ScreenPoint> FakeDesktop::CursorPosition() {
+  Record("GetCursorPos");
+  return std::nullopt;
+}
+
+void FakeDesktop::AnimateCaptionZoom(Window& window, const ZoomRects& /*rects*/) {
+  Record("AnimateCaptionZoom(" + std::to_string(window.Handle()) + ")");
+}
+
+bool FakeDesktop::OpenAddress(std::string_view address) {
+  Record("OpenAddress(" + Quoted(address) + ")");
+  return true;
+}
+
+std::unique_ptr<RegistryKey> FakeDesktop::OpenCurrentUserKey(std::string_view path) {
+  const std::string key(path);
+  const bool present = registry_.contains(key);
+  Record("RegOpenKey(" + Quoted(path) + ") -> " + (present ? "0" : "2"));
+  if (!present) return nullptr;
+  return std::make_unique<FakeRegistryKey>(*this, key);
+}
+
+std::optional<std::int32_t> FakeDesktop::ChangeScreenSavePassword(std::string_view provider,
+                                                                  WindowHandle owner) {
+  Record("PwdChangePassword(" + Quoted(provider) + ", " + std::to_string(owner) + ")");
+  if (!passwordChange_) return std::nullopt;
+  return 1;
+}
+
+std::optional<std::int32_t> FakeDesktop::VerifyScreenSavePassword(WindowHandle owner) {
+  Record("VerifyScreenSavePwd(" + std::to_string(owner) + ")");
+  if (!verifierAnswers_) return std::nullopt;
+  if (verifierAnswers_->empty()) return 1;
+  const std::int32_t answer = verifierAnswers_->front();
+  verifierAnswers_->pop_front();
+  return answer;
+}
+
+// --- Windows ---
+
+void FakeDesktop::SetInnerSize(WindowRecord& record, std::int32_t width, std::int32_t height) {
+  if (record.InnerWidth == width && record.InnerHeight == height) return;
+  record.InnerWidth = width;
+  record.InnerHeight = height;
+  record.Image.Width = std::max(width, 0);
+  record.Image.Height = std::max(height, 0);
+  record.Image.Pixels.assign(static_cast<std::size_t>(record.Image.Width) *
+                                 static_cast<std::size_t>(record.Image.Height),
+                             kWindowBackground);
+  if (record.Events.Resize) record.Events.Resize();
+}
+
+void FakeDesktop::ShowWindow(WindowRecord& record) {
+  record.Visible = true;
+  if (record.ShownOnce) return;
+  record.ShownOnce = true;
+  // The desktop reports the size once when the window first appears.
+  if (record.Events.Resize) record.Events.Resize();
+}
+
+void FakeDesktop::RefreshWindow(WindowRecord& record) {
+  ++refreshCount_;
+  Picture* picture = record.CurrentPicture.get();
+  if (picture == nullptr) return;
+  ScreenImage& image = record.Image;
+  const auto bits = picture->Bits();
+  const std::int32_t rows = std::min(image.Height, picture->Height());
+  const std::int32_t columns = std::min(image.Width, picture->Width());
+  for (std::int32_t row = 0; row < rows; ++row) {
+    // The picture's rows run bottom-up, the screen's top-down.
+    const std::size_t from =
+        static_cast<std::size_t>(picture->Height() - 1 - row) * static_cast<std::size_t>(picture->Width());
+    const std::size_t to = static_cast<std::size_t>(row) * static_cast<std::size_t>(image.Width);
+    std::copy_n(bits.begin() + static_cast<std::ptrdiff_t>(from), columns,
+                image.Pixels.begin() + static_cast<std::ptrdiff_t>(to));
+  }
+}
+
+void FakeDesktop::BitBltWindow(WindowRecord& record, std::int32_t x, std::int32_t y,
+                               std::int32_t width, std::int32_t height, std::int32_t sourceX,
+                               std::int32_t sourceY) {
+  ++bitBltCount_;
+  Record("BitBlt(" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(width) +
+         ", " + std::to_string(height) + ", " + std::to_string(sourceX) + ", " +
+         std::to_string(sourceY) + ")");
+  ScreenImage& image = record.Image;
+  // Clip the target to the window, and to where the source lies inside it.
+  const std::int64_t shiftX = std::int64_t{sourceX} - x;
+  const std::int64_t shiftY = std::int64_t{sourceY} - y;
+  const std::int64_t left = std::max<std::int64_t>({x, 0, -shiftX});
+  const std::int64_t top = std::max<std::int64_t>({y, 0, -shiftY});
+  const std::int64_t right =
+      std::min<std::int64_t>({std::int64_t{x} + width, image.Width, image.Width - shiftX});
+  const std::int64_t bottom =
+      std::min<std::int64_t>({std::int64_t{y} + height, image.Height, image.Height - shiftY});
+  if (left >= right || top >= bottom) return;
+  const auto w = static_cast<std::size_t>(right - left);
+  std::vector<std::uint32_t> block(w * static_cast<std::size_t>(bottom - top));
+  const auto index = [&](std::int64_t column, std::int64_t row) {
+    return static_cast<std::ptrdiff_t>(row * image.Width + column);
+  };
+  for (std::int64_t row = top; row < bottom; ++row) {
+    std::copy_n(image.Pixels.begin() + index(left + shiftX, row + shiftY), w,
+                block.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row - top) * w));
+  }
+  for (std::int64_t row = top; row < bottom; ++row) {
+    std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row - top) * w), w,
+                image.Pixels.begin() + index(left, row));
+  }
+}
+
+void FakeDesktop::DrawLineOnWindow(WindowRecord& record, std::int32_t x1, std::int32_t x2,
+                                   std::int32_t y, Colour colour) {
+  ScreenImage& image = record.Image;
+  if (y < 0 || y >= image.Height) return;
+  const std::int32_t from = std::max(std::min(x1, x2), 0);
+  const std::int32_t to = std::min(std::max(x1, x2), image.Width - 1);
+  for (std::int32_t x = from; x <= to; ++x) {
+    image.Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.Width) +
+                 static_cast<std::size_t>(x)] = colour;
+  }
+}
+
+void FakeDesktop::Record(std::string call) { calls_.push_back(std::move(call)); }
+
+FakeDesktop::WindowRecord* FakeDesktop::Find(WindowHandle window) {
+  for (auto& record : windows_) {
+    if (record->Handle == window) return record.get();
+  }
+  return nullptr;
+}
+
+const FakeDesktop::WindowRecord* FakeDesktop::Find(WindowHandle window) const {
+  for (const auto& record : windows_) {
+    if (record->Handle == window) return record.get();
+  }
+  return nullptr;
+}
+
+WindowHandle FakeDesktop::NewHandle() noexcept {
+  const WindowHandle handle = nextHandle_;
+  nextHandle_ += 0x10;
+  return handle;
+}
+
+}  // namespace lumivane::platform::fake

@@ -1,0 +1,304 @@
+// FakeDesktop: a simulated desktop on which the program runs headless and
+// deterministic, for the unit tests.
+//
+// Implements:
+//   [X] top-level windows with titles (the program's own, and foreign ones a
+//       test adds), visibility, topmost flag, window state, rectangles
+//   [X] an event queue: mouse moves and presses, resizes, close requests,
+//       timer ticks; all delivered by the test, none by a clock
+//   [X] a screen image per window, top-down, on which BitBlt and DrawLine
+//       act and to which Refresh copies the picture (flipping its bottom-up
+//       rows)
+//   [X] pictures whose memory the desktop allocates; creation can be made to
+//       fail
+//   [X] a registry of keys (present or missing) and values (0 to 8 bytes or
+//       more, any type)
+//   [X] the cursor display count, the foreground window, the screen-wide
+//       mouse pointer
+//   [X] scripted answers of the two password services, or their absence
+//   [X] scripted random draws, then a generator seeded from the scripted
+//       clock; the clock itself
+//   [X] a record of every service call, in order
+// Does not implement:
+//   [ ] drawing of controls, text, cursors or window frames (outer and inner
+//       size are equal)
+//   [ ] a nested message loop of its own for modal windows: ShowModal runs
+//       the pending events and returns
+//
+// Ending the program throws ProgramEnd, which only the desktop's own run
+// entries (Start, DispatchEvents, Tick) catch; afterwards every run entry
+// does nothing, so no code of the program runs after its end.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform.h"
+#include "random_generator.h"
+
+namespace lumivane::platform::fake {
+
+// What End throws.  Deliberately not derived from std::exception, so that no
+// handler for library errors can take it for one.
+struct ProgramEnd final {};
+
+// Registry value types as the desktop numbers them.
+inline constexpr std::uint32_t kRegistryString = 1;
+inline constexpr std::uint32_t kRegistryBinary = 3;
+inline constexpr std::uint32_t kRegistryDword = 4;
+
+struct RegistryValue {
+  std::uint32_t Type = kRegistryDword;
+  std::vector<std::uint8_t> Data;
+};
+
+// What a window shows on the screen: Width x Height pixels, row 0 at the top.
+struct ScreenImage {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::vector<std::uint32_t> Pixels;
+
+  // The pixel at column x, row y from the top; the caller keeps them inside.
+  [[nodiscard]] std::uint32_t At(std::int32_t x, std::int32_t y) const {
+    return Pixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
+                     static_cast<std::size_t>(x));
+  }
+};
+
+enum class ProgramState {
+  NotStarted,
+  Running,
+  EndCalled,     // the program called End
+  NoWindowLeft,  // the program returned to the desktop with no window loaded
+};
+
+// The colour a window shows where it has no picture.
+inline constexpr std::uint32_t kWindowBackground = 0x00C0C0C0;
+// What a new picture holds before anyone paints it.
+inline constexpr std::uint32_t kFreshPicturePattern = 0x00A5A5A5;
+
+class FakeDesktop final : public Platform {
+ public:
+  // A desktop whose screen has the given size in pixels at 15 twips per
+  // pixel, running a program started with the argument text.
+  explicit FakeDesktop(std::string argumentText = {}, std::int32_t screenWidthPixels = 320,
+                       std::int32_t screenHeightPixels = 240);
+  ~FakeDesktop() override;
+  FakeDesktop(const FakeDesktop&) = delete;
+  FakeDesktop& operator=(const FakeDesktop&) = delete;
+
+  // --- Running the program ---
+
+  // Runs the program's start routine, then the events it left pending.
+  void Start(const std::function<void()>& entry);
+  // Runs every pending event.
+  void DispatchEvents();
+  // Queues a tick for every enabled timer and runs every pending event.
+  void Tick();
+  void Ticks(int count);
+  [[nodiscard]] ProgramState State() const noexcept { return state_; }
+  [[nodiscard]] bool Ended() const noexcept {
+    return state_ == ProgramState::EndCalled || state_ == ProgramState::NoWindowLeft;
+  }
+
+  // --- Events ---
+
+  void PostMouseMove(WindowHandle window, float x, float y, std::int16_t button = 0,
+                     std::int16_t shift = 0);
+  void PostMouseDown(WindowHandle window, std::int16_t button, std::int16_t shift, float x,
+                     float y);
+  // The desktop gives the window a new inner size in pixels (any value, zero
+  // and negative ones included).
+  void PostResize(WindowHandle window, std::int32_t innerWidth, std::int32_t innerHeight);
+  void PostCloseRequest(WindowHandle window);
+  void PostTick();
+  // Called at the start of every Yield with its number (1, 2, ...), before the
+  // pending events run: where a test puts input in the middle of a loop.
+  std::function<void(std::int64_t yieldNumber)> OnYield;
+
+  // --- The desktop's contents ---
+
+  void SetArgumentText(std::string text) { argumentText_ = std::move(text); }
+  WindowHandle AddForeignWindow(std::string title);
+  void SetForegroundWindow(WindowHandle window) noexcept { foreground_ = window; }
+  void AddRegistryKey(const std::string& path);
+  void SetRegistryValue(const std::string& path, const std::string& name, RegistryValue value);
+  void SetCursorCount(std::int32_t count) noexcept { cursorCount_ = count; }
+  [[nodiscard]] std::int32_t CursorCount() const noexcept { return cursorCount_; }
+  // Whether the password-change dialog exists (it answers 1).
+  void SetPasswordChangeAvailable(bool available) noexcept { passwordChange_ = available; }
+  // The verifier's answers, one per call; 1 once they run out.  Empty: the
+  // desktop has no verifier.
+  void SetPasswordVerifier(std::optional<std::deque<std::int32_t>> answers) {
+    verifierAnswers_ = std::move(answers);
+  }
+  // Draws that Rnd hands out first, in order; afterwards Rnd draws from a
+  // generator that Randomize seeds from the clock.
+  void ScriptDraws(const std::vector<float>& draws);
+  [[nodiscard]] std::size_t ScriptedDrawsLeft() const noexcept { return scriptedDraws_.size(); }
+  [[nodiscard]] std::int64_t DrawCount() const noexcept { return drawCount_; }
+  void SetClock(double secondsSinceMidnight) noexcept { clock_ = secondsSinceMidnight; }
+  // The next `count` pictures cannot be made.
+  void FailNextPictures(int count) noexcept { failingPictures_ = count; }
+  // The next form cannot be made.
+  void FailNextForm() noexcept { failNextForm_ = true; }
+
+  // --- Observations ---
+
+  // Every service call, in order, as text such as "ShowCursor(0) -> -1".
+  [[nodiscard]] const std::vector<std::string>& Calls() const noexcept { return calls_; }
+  [[nodiscard]] int CountCalls(std::string_view prefix) const;
+  [[nodiscard]] std::int64_t YieldCount() const noexcept { return yieldCount_; }
+  [[nodiscard]] std::int64_t RefreshCount() const noexcept { return refreshCount_; }
+  [[nodiscard]] std::int64_t BitBltCount() const noexcept { return bitBltCount_; }
+  // The live top-level window with the title, or 0.
+  [[nodiscard]] WindowHandle WindowTitled(std::string_view title) const;
+  [[nodiscard]] bool IsLoaded(WindowHandle window) const;
+  [[nodiscard]] bool IsVisible(WindowHandle window) const;
+  [[nodiscard]] bool IsTopmost(WindowHandle window) const;
+  [[nodiscard]] const ScreenImage& Screen(WindowHandle window) const;
+  [[nodiscard]] const Picture* PictureOf(WindowHandle window) const;
+  [[nodiscard]] std::int16_t ScreenMousePointer() const noexcept { return mousePointer_; }
+  // The first loaded form of type T, or none.
+  template <class T>
+  [[nodiscard]] T* FindForm() const {
+    for (const auto& form : forms_) {
+      if (auto* found = dynamic_cast<T*>(form.get())) return found;
+    }
+    return nullptr;
+  }
+
+  // --- Platform ---
+
+  [[nodiscard]] std::string ArgumentText() const override { return argumentText_; }
+  [[noreturn]] void End() override;
+  void Yield() override;
+  void KeepLoaded(std::unique_ptr<Form> form) override;
+  [[nodiscard]] std::unique_ptr<Window> CreateForm(const FormDesign& design,
+                                                   FormEvents events) override;
+  [[nodiscard]] std::unique_ptr<Picture> CreateSurfacePicture(std::int32_t width,
+                                                              std::int32_t height) override;
+  [[nodiscard]] std::int32_t ScreenWidth() const noexcept override;
+  [[nodiscard]] std::int32_t ScreenHeight() const noexcept override;
+  [[nodiscard]] std::int32_t TwipsPerPixelX() const noexcept override { return kTwipsPerPixel; }
+  [[nodiscard]] std::int32_t TwipsPerPixelY() const noexcept override { return kTwipsPerPixel; }
+  void SetScreenMousePointer(std::int16_t pointer) override;
+  void Randomize() override;
+  [[nodiscard]] float Rnd() override;
+  [[nodiscard]] WindowHandle FindWindowByTitle(std::string_view title) override;
+  [[nodiscard]] WindowHandle ForegroundWindow() override;
+  std::int32_t ShowCursor(bool show) override;
+  [[nodiscard]] std::optional<ScreenRect> WindowRect(WindowHandle window) override;
+  bool MakeChildOf(Window& window, WindowHandle parent) override;
+  void PostCloseRequest(Window& window) override;
+  [[nodiscard]] std::optional<ScreenPoint> CursorPosition() override;
+  void AnimateCaptionZoom(Window& window, const ZoomRects& rects) override;
+  bool OpenAddress(std::string_view address) override;
+  [[nodiscard]] std::unique_ptr<RegistryKey> OpenCurrentUserKey(std::string_view path) override;
+  std::optional<std::int32_t> ChangeScreenSavePassword(std::string_view provider,
+                                                       WindowHandle owner) override;
+  std::optional<std::int32_t> VerifyScreenSavePassword(WindowHandle owner) override;
+
+ private:
+  friend class FakeWindow;
+  friend class FakeTimer;
+  friend class FakeRegistryKey;
+
+  static constexpr std::int32_t kTwipsPerPixel = 15;
+
+  struct WindowRecord {
+    WindowHandle Handle = 0;
+    FormDesign Design;
+    FormEvents Events;
+    bool Foreign = false;
+    bool Alive = true;
+    bool Visible = false;
+    bool ShownOnce = false;
+    bool Topmost = false;
+    WindowState State = WindowState::Normal;
+    std::int32_t Left = 0;  // twips
+    std::int32_t Top = 0;   // twips
+    std::int32_t InnerWidth = 0;   // pixels
+    std::int32_t InnerHeight = 0;  // pixels
+    ScreenImage Image;
+    std::unique_ptr<Picture> CurrentPicture;
+  };
+
+  struct TimerRecord {
+    WindowHandle Window = 0;
+    std::int32_t Interval = 0;
+    bool Enabled = false;
+    bool Alive = true;
+    bool Running = false;
+    std::function<void()> Tick;
+  };
+
+  enum class EventKind { MouseMove, MouseDown, Resize, CloseRequest, Tick };
+  struct Event {
+    EventKind Kind = EventKind::Tick;
+    WindowHandle Window = 0;
+    std::int16_t Button = 0;
+    std::int16_t Shift = 0;
+    float X = 0.0f;
+    float Y = 0.0f;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::size_t Timer = 0;
+  };
+
+  template <class Step>
+  void RunGuarded(const Step& step);
+  void RunPendingEvents();
+  void Dispatch(const Event& event);
+  void SetInnerSize(WindowRecord& record, std::int32_t width, std::int32_t height);
+  void ShowWindow(WindowRecord& record);
+  void RefreshWindow(WindowRecord& record);
+  void BitBltWindow(WindowRecord& record, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, std::int32_t sourceX, std::int32_t sourceY);
+  void DrawLineOnWindow(WindowRecord& record, std::int32_t x1, std::int32_t x2, std::int32_t y,
+                        Colour colour);
+  void Record(std::string call);
+  [[nodiscard]] WindowRecord* Find(WindowHandle window);
+  [[nodiscard]] const WindowRecord* Find(WindowHandle window) const;
+  [[nodiscard]] WindowHandle NewHandle() noexcept;
+
+  std::string argumentText_;
+  std::int32_t screenWidth_;   // pixels
+  std::int32_t screenHeight_;  // pixels
+  ProgramState state_ = ProgramState::NotStarted;
+
+  std::vector<std::unique_ptr<WindowRecord>> windows_;
+  std::vector<std::unique_ptr<TimerRecord>> timers_;
+  std::deque<Event> events_;
+  std::vector<std::unique_ptr<Form>> forms_;
+
+  WindowHandle foreground_ = 0;
+  std::int32_t cursorCount_ = 0;
+  std::int16_t mousePointer_ = kPointerDefault;
+  bool passwordChange_ = true;
+  std::optional<std::deque<std::int32_t>> verifierAnswers_;
+  std::map<std::string, std::map<std::string, RegistryValue>> registry_;
+
+  std::deque<float> scriptedDraws_;
+  RandomGenerator generator_;
+  std::int64_t drawCount_ = 0;
+  double clock_ = 0.0;
+
+  int failingPictures_ = 0;
+  bool failNextForm_ = false;
+
+  std::vector<std::string> calls_;
+  std::int64_t yieldCount_ = 0;
+  std::int64_t refreshCount_ = 0;
+  std::int64_t bitBltCount_ = 0;
+  WindowHandle nextHandle_ = 0x10010;
+};
+
+}  // namespace lumivane::platform::fake

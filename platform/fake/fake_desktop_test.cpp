@@ -1,0 +1,138 @@
+#include "fake_desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <numeric>
+
+namespace lumivane::platform::fake {
+namespace {
+
+// A window of width x height pixels on a desktop, made inside the run loop.
+struct DesktopWithWindow {
+  FakeDesktop Desktop{"/s", 8, 4};
+  std::unique_ptr<Window> Win;
+
+  explicit DesktopWithWindow(FormEvents events = {}) {
+    Desktop.Start([&] {
+      FormDesign design;
+      design.Title = "w";
+      Win = Desktop.CreateForm(design, std::move(events));
+      Win->SetSize(Desktop.ScreenWidth(), Desktop.ScreenHeight());
+      Win->Show();
+    });
+  }
+  const ScreenImage& Screen() const { return Desktop.Screen(Win->Handle()); }
+};
+
+TEST(FakeDesktop, RefreshShowsTheBottomUpPictureTopDown) {
+  DesktopWithWindow d;
+  auto picture = d.Desktop.CreateSurfacePicture(8, 4);
+  ASSERT_NE(picture, nullptr);
+  auto bits = picture->Bits();
+  std::iota(bits.begin(), bits.end(), 0U);  // value = row * 8 + column, row 0 at the bottom
+  d.Win->SetPicture(std::move(picture));
+  d.Win->Refresh();
+  EXPECT_EQ(d.Screen().At(0, 0), 24U);  // top-left: first pixel of the top row
+  EXPECT_EQ(d.Screen().At(7, 3), 7U);   // bottom-right: last pixel of the bottom row
+}
+
+TEST(FakeDesktop, BitBltMovesScreenPixelsAndClipsAtTheEdges) {
+  DesktopWithWindow d;
+  auto picture = d.Desktop.CreateSurfacePicture(8, 4);
+  auto bits = picture->Bits();
+  std::iota(bits.begin(), bits.end(), 0U);
+  d.Win->SetPicture(std::move(picture));
+  d.Win->Refresh();
+  const ScreenImage before = d.Screen();
+  // One pixel right and down, from a source that starts left of the window:
+  // overlapping source and target copy as if through a buffer.
+  d.Win->BitBlt(-1 + 1, -2 + 1, 256, 256, -1, -2);
+  for (std::int32_t y = 0; y < 4; ++y) {
+    for (std::int32_t x = 0; x < 8; ++x) {
+      const bool moved = x >= 1 && y >= 1;
+      EXPECT_EQ(d.Screen().At(x, y), moved ? before.At(x - 1, y - 1) : before.At(x, y))
+          << x << "," << y;
+    }
+  }
+  // The picture is not touched.
+  EXPECT_EQ(d.Desktop.PictureOf(d.Win->Handle())->Width(), 8);
+  d.Win->BitBlt(100, 100, 256, 256, 0, 0);  // wholly outside: nothing happens
+  d.Win->BitBlt(-1000, 0, 256, 256, 2000, 0);
+}
+
+TEST(FakeDesktop, EndStopsTheProgramAndEveryLaterEntry) {
+  int after = 0;
+  FormEvents events;
+  FakeDesktop* desktop = nullptr;
+  events.MouseDown = [&](std::int16_t, std::int16_t, float, float) {
+    desktop->End();
+    ++after;  // never reached
+  };
+  DesktopWithWindow d(std::move(events));
+  desktop = &d.Desktop;
+  d.Desktop.PostMouseDown(d.Win->Handle(), 1, 0, 0.0f, 0.0f);
+  d.Desktop.PostMouseDown(d.Win->Handle(), 1, 0, 0.0f, 0.0f);
+  d.Desktop.DispatchEvents();
+  EXPECT_EQ(d.Desktop.State(), ProgramState::EndCalled);
+  EXPECT_EQ(after, 0);
+  EXPECT_EQ(d.Desktop.CountCalls("End"), 1);
+  d.Desktop.DispatchEvents();
+  d.Desktop.Tick();
+  EXPECT_EQ(d.Desktop.CountCalls("End"), 1);
+}
+
+TEST(FakeDesktop, TicksNeverNestInsideAYield) {
+  DesktopWithWindow d;
+  int depth = 0;
+  int deepest = 0;
+  int ticks = 0;
+  auto timer = d.Win->CreateTimer(1, [&] {
+    ++ticks;
+    deepest = std::max(deepest, ++depth);
+    d.Desktop.PostTick();
+    d.Desktop.Yield();
+    --depth;
+  });
+  timer->SetEnabled(true);
+  d.Desktop.Tick();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(deepest, 1);
+  timer->SetEnabled(false);
+  d.Desktop.Tick();
+  EXPECT_EQ(ticks, 1);
+}
+
+TEST(FakeDesktop, RegistryValuesLongerThanTheBufferFail) {
+  FakeDesktop desktop;
+  desktop.SetRegistryValue("k", "v", {kRegistryBinary, {1, 2, 3, 4, 5}});
+  desktop.SetRegistryValue("k", "w", {kRegistryBinary, {9}});
+  auto key = desktop.OpenCurrentUserKey("k");
+  ASSERT_NE(key, nullptr);
+  std::uint8_t buffer[4] = {7, 7, 7, 7};
+  EXPECT_EQ(key->QueryValue("v", buffer), std::nullopt);
+  EXPECT_EQ(buffer[0], 7);
+  EXPECT_EQ(key->QueryValue("w", buffer), std::optional<std::size_t>(1));
+  EXPECT_EQ(buffer[0], 9);
+  EXPECT_EQ(buffer[1], 7);
+  EXPECT_EQ(desktop.OpenCurrentUserKey("missing"), nullptr);
+}
+
+TEST(FakeDesktop, ScriptedDrawsComeFirstThenTheSeededGenerator) {
+  FakeDesktop a;
+  FakeDesktop b;
+  a.ScriptDraws({0.25f, 0.5f});
+  EXPECT_EQ(a.Rnd(), 0.25f);
+  EXPECT_EQ(a.Rnd(), 0.5f);
+  a.SetClock(100.5);
+  b.SetClock(100.5);
+  a.Randomize();
+  b.Randomize();
+  EXPECT_EQ(a.Rnd(), b.Rnd());
+  EXPECT_EQ(a.DrawCount(), 3);
+}
+
+}  // namespace
+}  // namespace lumivane::platform::fake

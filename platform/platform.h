@@ -1,0 +1,294 @@
+// The platform seam: everything the program needs of the window layer and of
+// the desktop's services, operation by operation, and nothing more.
+//
+// The program's windows are forms.  A form class asks the platform for its
+// window (CreateForm), keeps it, and receives the window's events through the
+// handlers it registers in FormEvents.  Sizes and positions of windows are in
+// twips (1/1440 inch); every window uses the pixel as its scale unit, so
+// ScaleWidth, ScaleHeight and mouse coordinates are pixels of the inner area.
+//
+// Conventions:
+//   - Failure comes back as a result: 0, false, an empty pointer or an empty
+//     std::optional, as the desktop reports it.  No call here throws on
+//     failure.
+//   - A service the platform lacks is absent: its call answers std::nullopt
+//     and does nothing, rather than pretending to have run.
+//   - End never returns.  No code of the program may catch what a backend
+//     uses to stop the program (the real backends end the process; the fake
+//     one unwinds to its own run loop).
+//   - One thread.  Yield runs every pending event's handler to completion; a
+//     timer never delivers a tick while its previous tick is still being
+//     handled, yields included.
+//   - Randomness and the time of day come through the platform, so that a
+//     test can script every draw.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumivane::platform {
+
+// A window number as the desktop's services know it (hWnd): 32-bit signed,
+// 0 for none.
+using WindowHandle = std::int32_t;
+
+// A rectangle in screen pixels, edges exclusive on the right and bottom.
+struct ScreenRect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Right = 0;
+  std::int32_t Bottom = 0;
+};
+
+struct ScreenPoint {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+};
+
+// Colours are red * 65536 + green * 256 + blue.
+using Colour = std::uint32_t;
+
+// A picture box placed on a form at design time.
+struct PictureBoxDesign {
+  std::string Name;
+  std::int32_t Left = 0;    // twips
+  std::int32_t Top = 0;     // twips
+  std::int32_t Width = 0;   // twips
+  std::int32_t Height = 0;  // twips
+  Colour BackColour = 0;
+  bool Border = true;
+};
+
+// The design properties of a form: what the window has from its creation on.
+struct FormDesign {
+  std::string Title;  // UTF-8; also what FindWindowByTitle matches
+  bool Border = true;         // false: no border, title bar or control box
+  bool ShowInTaskbar = true;
+  bool KeyPreview = false;
+  // Redraw from a memory copy.  Off: the window keeps no drawing of its own
+  // and its device context draws straight onto the screen.
+  bool AutoRedraw = false;
+  std::optional<Colour> BackColour;  // empty: the system's window colour
+  std::vector<PictureBoxDesign> PictureBoxes;
+};
+
+// The handlers a form gives its window.  Each one that is empty is not
+// raised.  Mouse coordinates are pixels of the inner area from its top-left
+// corner; button and shift are the desktop's bit masks.
+struct FormEvents {
+  std::function<void()> Resize;
+  std::function<void(std::int16_t button, std::int16_t shift, float x, float y)> MouseDown;
+  std::function<void(std::int16_t button, std::int16_t shift, float x, float y)> MouseMove;
+  // A request to close the window; setting cancel to true keeps it.
+  std::function<void(bool& cancel)> CloseRequest;
+};
+
+// A picture made of a 32-bit bottom-up pixel block: Width x Height values,
+// row 0 the bottom row, rows without gaps, each value red * 65536 +
+// green * 256 + blue.  The picture owns the memory; whoever paints it only
+// borrows the span, and the window that shows the picture repaints straight
+// from it.
+class Picture {
+ public:
+  virtual ~Picture() = default;
+  [[nodiscard]] virtual std::span<std::uint32_t> Bits() noexcept = 0;
+  [[nodiscard]] virtual std::int32_t Width() const noexcept = 0;
+  [[nodiscard]] virtual std::int32_t Height() const noexcept = 0;
+};
+
+// A timer control.  While enabled it calls its tick handler about every
+// Interval milliseconds, as fast as the desktop delivers ticks, and never
+// while the previous tick is still being handled.
+class Timer {
+ public:
+  virtual ~Timer() = default;
+  virtual void SetEnabled(bool enabled) = 0;
+  [[nodiscard]] virtual bool Enabled() const noexcept = 0;
+  virtual void SetInterval(std::int32_t milliseconds) = 0;
+};
+
+enum class WindowState : std::int16_t { Normal = 0, Minimised = 1, Maximised = 2 };
+
+// One form's window.  It exists, hidden, from CreateForm on, until Unload or
+// until the object goes.
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  // The desktop's number for the window (hWnd); never 0 for a live window.
+  [[nodiscard]] virtual WindowHandle Handle() const noexcept = 0;
+
+  // Outer size and position in twips.  A change of the inner size raises
+  // Resize before the call returns; so does the first Show.
+  virtual void SetSize(std::int32_t width, std::int32_t height) = 0;
+  virtual void MoveTo(std::int32_t left, std::int32_t top) = 0;
+  [[nodiscard]] virtual std::int32_t Width() const noexcept = 0;
+  [[nodiscard]] virtual std::int32_t Height() const noexcept = 0;
+  [[nodiscard]] virtual std::int32_t Left() const noexcept = 0;
+  [[nodiscard]] virtual std::int32_t Top() const noexcept = 0;
+  virtual void SetWindowState(WindowState state) = 0;
+
+  // Inner size in pixels.  Zero or negative where the desktop reports it so.
+  [[nodiscard]] virtual float ScaleWidth() const noexcept = 0;
+  [[nodiscard]] virtual float ScaleHeight() const noexcept = 0;
+
+  // Shows the window without waiting (modeless).
+  virtual void Show() = 0;
+  // Shows the window modally, with no owner: returns when it is closed or
+  // hidden, running every handler meanwhile.
+  virtual void ShowModal() = 0;
+  virtual void Hide() = 0;
+  // Destroys the window.  No handler of it is raised afterwards; its
+  // picture and timers stop.  The form object itself stays valid.
+  virtual void Unload() = 0;
+
+  // Makes the picture the window's Picture and shows it from then on; the
+  // previous picture is released.  An empty pointer keeps the current one.
+  virtual void SetPicture(std::unique_ptr<Picture> picture) = 0;
+  // The picture shown, or none.  The window owns it.
+  [[nodiscard]] virtual Picture* CurrentPicture() noexcept = 0;
+  // Repaints the whole window from its picture at once.
+  virtual void Refresh() = 0;
+
+  // Copies a block of the pixels the window shows on the screen to another
+  // place of the same window (one device context as source and target).
+  // Coordinates are window pixels from the top-left corner; whatever falls
+  // outside the window is clipped.  The picture is not touched.
+  virtual void BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                      std::int32_t sourceX, std::int32_t sourceY) = 0;
+
+  // Draws a horizontal line from x1 to x2 (inclusive) on row y into the
+  // window's persistent image (pixels).
+  virtual void DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Colour colour) = 0;
+
+  // Keeps the window above every window that is not topmost, without moving,
+  // sizing or activating it.  Returns false when the desktop refuses.
+  virtual bool SetTopmost() = 0;
+
+  // A timer control of this window, disabled, calling tick on each tick.
+  [[nodiscard]] virtual std::unique_ptr<Timer> CreateTimer(std::int32_t intervalMilliseconds,
+                                                          std::function<void()> tick) = 0;
+};
+
+// The anchor of a loaded form: the platform keeps a loaded form alive while
+// the program runs, as it keeps the window that the form shows.
+class Form {
+ public:
+  virtual ~Form() = default;
+};
+
+// One key of the current user's registry branch, open for reading; closed
+// when the object goes.
+class RegistryKey {
+ public:
+  virtual ~RegistryKey() = default;
+  // Copies the value's data, of any registry type, into the buffer.  Returns
+  // the number of bytes copied; the rest of the buffer is left as it was.
+  // Empty when the value is missing or its data does not fit the buffer
+  // (nothing is copied then).
+  [[nodiscard]] virtual std::optional<std::size_t> QueryValue(
+      std::string_view name, std::span<std::uint8_t> buffer) = 0;
+};
+
+// Screen-wide mouse pointers: 0 leaves every window its own pointer.
+inline constexpr std::int16_t kPointerDefault = 0;
+inline constexpr std::int16_t kPointerHourglass = 11;
+
+// Caption-zoom animation between two rectangles (opening or closing a
+// window).
+struct ZoomRects {
+  ScreenRect From;
+  ScreenRect To;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- Program ---
+
+  // The command line after the program's path and the blanks that follow
+  // it, otherwise unchanged, as bytes.  Read afresh at each use.
+  [[nodiscard]] virtual std::string ArgumentText() const = 0;
+  // Ends the program at once: no further code, handler or unload runs.
+  [[noreturn]] virtual void End() = 0;
+  // Runs the handlers of every pending event to completion, then returns.
+  virtual void Yield() = 0;
+  // Keeps a loaded form alive for the rest of the program.
+  virtual void KeepLoaded(std::unique_ptr<Form> form) = 0;
+
+  // --- Forms ---
+
+  // A new, hidden window with the design's properties and the form's
+  // handlers; empty when the desktop cannot make one.
+  [[nodiscard]] virtual std::unique_ptr<Window> CreateForm(const FormDesign& design,
+                                                           FormEvents events) = 0;
+  // A picture of width x height 32-bit pixels whose contents are undefined;
+  // empty when no picture can be made (never for a side below 1).
+  [[nodiscard]] virtual std::unique_ptr<Picture> CreateSurfacePicture(std::int32_t width,
+                                                                      std::int32_t height) = 0;
+
+  // --- Screen ---
+
+  [[nodiscard]] virtual std::int32_t ScreenWidth() const noexcept = 0;   // twips
+  [[nodiscard]] virtual std::int32_t ScreenHeight() const noexcept = 0;  // twips
+  [[nodiscard]] virtual std::int32_t TwipsPerPixelX() const noexcept = 0;
+  [[nodiscard]] virtual std::int32_t TwipsPerPixelY() const noexcept = 0;
+  // kPointerDefault or kPointerHourglass, over every window of the program.
+  virtual void SetScreenMousePointer(std::int16_t pointer) = 0;
+
+  // --- Random generator and clock ---
+
+  // Seeds the program's one generator from the time of day (seconds since
+  // midnight, with their fraction).
+  virtual void Randomize() = 0;
+  // A uniform draw in [0, 1): every multiple of 2^-24 below 1 can come up.
+  [[nodiscard]] virtual float Rnd() = 0;
+
+  // --- Desktop services ---
+
+  // A top-level window with exactly this title (UTF-8), or 0.
+  [[nodiscard]] virtual WindowHandle FindWindowByTitle(std::string_view title) = 0;
+  // The window the user works in, or 0.
+  [[nodiscard]] virtual WindowHandle ForegroundWindow() = 0;
+  // Raises (show) or lowers (!show) the cursor display count by one and
+  // returns the new count; the cursor shows while the count is 0 or more.
+  virtual std::int32_t ShowCursor(bool show) = 0;
+  // The outer rectangle of a window in screen pixels; empty on failure.
+  [[nodiscard]] virtual std::optional<ScreenRect> WindowRect(WindowHandle window) = 0;
+  // Makes the window a child of parent (its style gains the child bit).
+  // Returns false when the desktop refuses.
+  virtual bool MakeChildOf(Window& window, WindowHandle parent) = 0;
+  // Queues a close request to the window; the result is not reported.
+  virtual void PostCloseRequest(Window& window) = 0;
+  // The mouse position in screen pixels; empty on failure.
+  [[nodiscard]] virtual std::optional<ScreenPoint> CursorPosition() = 0;
+  // Plays the caption-zoom animation and returns when it is done.
+  virtual void AnimateCaptionZoom(Window& window, const ZoomRects& rects) = 0;
+  // Hands an address to the user's browser; false when nothing could be
+  // started.
+  virtual bool OpenAddress(std::string_view address) = 0;
+
+  // The current user's registry key at path, or empty when it cannot be
+  // opened (missing, or no registry at all).
+  [[nodiscard]] virtual std::unique_ptr<RegistryKey> OpenCurrentUserKey(
+      std::string_view path) = 0;
+
+  // The desktop's dialog for changing the screen-saver password of the
+  // provider, owned by owner; returns when the user closes it with the
+  // dialog's own result.  Empty: the desktop has no such dialog.
+  virtual std::optional<std::int32_t> ChangeScreenSavePassword(std::string_view provider,
+                                                               WindowHandle owner) = 0;
+  // The desktop's screen-saver password dialog, owned by owner.  Non-zero:
+  // the user may leave the saver; 0: not.  Empty: the desktop has no such
+  // check.
+  virtual std::optional<std::int32_t> VerifyScreenSavePassword(WindowHandle owner) = 0;
+};
+
+}  // namespace lumivane::platform
