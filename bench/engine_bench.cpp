@@ -1,1 +1,185 @@
-int main(){}
+// Speed of the paint engine on a full-HD surface.
+//
+//   StampDab/kind/ring/log/diameter   one dab; per_box_pixel is the time per pixel of its box
+//   PlainStampDab/...                 the step-by-step stamping of the tests, for comparison
+//   RestoreSpans                      twenty logged boxes of diameter 37
+//   FillSurface                       1920 x 1080 pixels and their background
+//   Batch                             34 dabs with the saver's mix of kinds, sizes and softness
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "dab_painter.h"
+#include "pixel_surface.h"
+#include "reference_stamp.h"
+
+namespace lumivane {
+namespace {
+
+constexpr std::int32_t kWidth = 1920;
+constexpr std::int32_t kHeight = 1080;
+
+struct FullHd {
+  std::vector<std::uint32_t> block = std::vector<std::uint32_t>(kWidth * kHeight);
+  PixelSurface surface;
+  FullHd() {
+    BindSurface(surface, block, kWidth, kHeight);
+    FillSurface(surface, 255, 255, 255);
+  }
+};
+
+// Centres spread over the surface, as the saver's are, far enough from its
+// edges that no box is clipped.
+std::vector<std::pair<float, float>> Centres(int count) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> x(40.0f, kWidth - 40.0f), y(40.0f, kHeight - 40.0f);
+  std::vector<std::pair<float, float>> centres(static_cast<std::size_t>(count));
+  for (auto& c : centres) c = {x(rng), y(rng)};
+  return centres;
+}
+
+BrushState BenchBrush(std::int32_t kind, bool ring, bool log, float diameter) {
+  BrushState b;
+  b.Kind = kind;
+  b.Ring = ring ? kOn : kOff;
+  b.LogSpans = log ? kOn : kOff;
+  b.Size = diameter;
+  b.EdgeFactor = 2.5f;
+  b.RingFactor = 0.6f;
+  b.Alpha = 200;
+  b.Red = 30;
+  b.Green = 140;
+  b.Blue = 220;
+  return b;
+}
+
+// The number of pixels in the box of a dab of this diameter at (x, y).
+double BoxPixels(float diameter, float x, float y) {
+  const auto side = [&](float c) {
+    return std::floor(c + diameter / 2 + 0.5) - std::floor(c - diameter / 2 + 0.5) + 1;
+  };
+  return side(x) * side(y);
+}
+
+void PerBoxPixel(benchmark::State& state, double pixels) {
+  state.counters["per_box_pixel"] =
+      benchmark::Counter(pixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+template <bool kPlain>
+void BM_Stamp(benchmark::State& state) {
+  const auto kind = static_cast<std::int32_t>(state.range(0));
+  const bool ring = state.range(1) != 0;
+  const bool log = state.range(2) != 0;
+  const auto diameter = static_cast<float>(state.range(3));
+  FullHd canvas;
+  DabPainter painter;
+  painter.Brush = BenchBrush(kind, ring, log, diameter);
+  const auto centres = Centres(1024);
+  std::vector<double> boxPixels;
+  for (const auto& [x, y] : centres) boxPixels.push_back(BoxPixels(diameter, x, y));
+  std::size_t n = 0;
+  double pixels = 0;
+  for (auto _ : state) {
+    const std::size_t k = n++ & 1023;
+    const auto [x, y] = centres[k];
+    if constexpr (kPlain) {
+      reference::ReferenceStampDab(painter.Brush, painter.Step, canvas.surface, x, y);
+    } else {
+      painter.StampDab(canvas.surface, x, y);
+    }
+    pixels += boxPixels[k];
+    if (canvas.surface.SpanCount == 4096) canvas.surface.SpanCount = 0;
+    benchmark::ClobberMemory();
+  }
+  PerBoxPixel(state, pixels);
+}
+
+void StampArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"kind", "ring", "log", "diameter"});
+  for (int kind : {0, 1, 2}) {
+    for (int ring : {0, 1}) {
+      for (int log : {1, 0}) {
+        for (int diameter : {5, 37, 70}) b->Args({kind, ring, log, diameter});
+      }
+    }
+  }
+}
+
+BENCHMARK(BM_Stamp<false>)->Name("StampDab")->Apply(StampArgs);
+BENCHMARK(BM_Stamp<true>)
+    ->Name("PlainStampDab")
+    ->ArgNames({"kind", "ring", "log", "diameter"})
+    ->Args({0, 0, 0, 37})
+    ->Args({1, 0, 0, 37})
+    ->Args({0, 1, 0, 37});
+
+void BM_RestoreSpans(benchmark::State& state) {
+  FullHd canvas;
+  DabPainter painter;
+  painter.Brush = BenchBrush(kKindMix, false, true, 37.0f);
+  for (const auto& [x, y] : Centres(20)) painter.StampDab(canvas.surface, x, y);
+  for (auto _ : state) {
+    canvas.surface.SpanCount = 20;
+    RestoreSpans(canvas.surface);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_RestoreSpans)->Name("RestoreSpans");
+
+void BM_FillSurface(benchmark::State& state) {
+  FullHd canvas;
+  for (auto _ : state) {
+    FillSurface(canvas.surface, 255, 255, 255);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kWidth * kHeight * 8);
+}
+BENCHMARK(BM_FillSurface)->Name("FillSurface")->Unit(benchmark::kMicrosecond);
+
+// 34 dabs drawn as the saver draws them: kind 0, 1, 2 with odds 0.45, 0.44,
+// 0.11; peak 100..255; diameter 5..70; a ring with odds 0.4 and a band of
+// 0..2; edge either diameter / (2..3) or 0.8..5.8; centres anywhere.
+void BM_Batch(benchmark::State& state) {
+  FullHd canvas;
+  DabPainter painter;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> draw(0.0f, 1.0f);
+  struct Dab {
+    BrushState brush;
+    float x, y;
+  };
+  std::vector<Dab> dabs(34 * 64);
+  for (Dab& d : dabs) {
+    const float r = draw(rng);
+    d.brush.Kind = r < 0.45f ? 0 : r < 0.89f ? 1 : 2;
+    d.brush.Alpha = static_cast<std::uint8_t>(std::nearbyint(draw(rng) * 155.0 + 100.0));
+    d.brush.Size = static_cast<float>(draw(rng) * 65.0 + 5.0);
+    d.brush.Red = static_cast<std::uint8_t>(std::nearbyint(draw(rng) * 255.0));
+    d.brush.Green = static_cast<std::uint8_t>(std::nearbyint(draw(rng) * 255.0));
+    d.brush.Blue = static_cast<std::uint8_t>(std::nearbyint(draw(rng) * 255.0));
+    d.brush.Ring = draw(rng) >= 0.6f ? kOn : kOff;
+    d.brush.RingFactor = static_cast<float>(2.0 * draw(rng));
+    d.brush.EdgeFactor = draw(rng) < 0.5f ? static_cast<float>(d.brush.Size / (draw(rng) + 2.0))
+                                          : static_cast<float>(draw(rng) * 5.0 + 0.8);
+    d.x = draw(rng) * kWidth;
+    d.y = draw(rng) * kHeight;
+  }
+  std::size_t batch = 0;
+  for (auto _ : state) {
+    const Dab* first = &dabs[(batch++ & 63) * 34];
+    for (const Dab* d = first; d != first + 34; ++d) {
+      painter.Brush = d->brush;
+      painter.StampDab(canvas.surface, d->x, d->y);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Batch)->Name("Batch")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace lumivane
+
+BENCHMARK_MAIN();
