@@ -1,0 +1,17 @@
+// The modes that start-up hands over to and whose windows are still to come:
+// until they exist, each ends the program.
+#pragma once
+
+#include "module_variables.h"
+#include "platform.h"
+
+namespace lumivane {
+
+// The preview pane inside the host's window parent.
+void ShowPreviewPane(platform::Platform& platform, ModuleVariables& module,
+                     platform::WindowHandle parent);
+
+// The settings dialog, modally.
+void ShowSettingsDialog(platform::Platform& platform, ModuleVariables& module);
+
+}  // namespace lumivane
