@@ -578,8 +578,11 @@ void FakeDesktop::SetInnerSize(WindowRecord& record, std::int32_t width, std::in
   if (record.InnerWidth == width && record.InnerHeight == height) return;
   record.InnerWidth = width;
   record.InnerHeight = height;
-  record.Image.Width = std::max(width, 0);
-  record.Image.Height = std::max(height, 0);
+  // A window far larger than any screen shows nothing rather than holding
+  // gigabytes of image.
+  const bool showable = width > 0 && height > 0 && std::int64_t{width} * height <= kMaxPicturePixels;
+  record.Image.Width = showable ? width : 0;
+  record.Image.Height = showable ? height : 0;
   record.Image.Pixels.assign(static_cast<std::size_t>(record.Image.Width) *
                                  static_cast<std::size_t>(record.Image.Height),
                              kWindowBackground);
