@@ -408,9 +408,8 @@ bool FakeDesktop::IsTopmost(WindowHandle window) const {
 }
 
 const ScreenImage& FakeDesktop::Screen(WindowHandle window) const {
-  static const ScreenImage kNone;
   const auto* record = Find(window);
-  return record ? record->Image : kNone;
+  return record ? record->Image : noScreen_;
 }
 
 const Picture* FakeDesktop::PictureOf(WindowHandle window) const {

@@ -299,6 +299,7 @@ class FakeDesktop final : public Platform {
   std::int64_t refreshCount_ = 0;
   std::int64_t bitBltCount_ = 0;
   WindowHandle nextHandle_ = 0x10010;
+  const ScreenImage noScreen_;  // what Screen gives for a window it does not know
 };
 
 }  // namespace lumivane::platform::fake
