@@ -148,6 +148,23 @@ std::vector<std::uint32_t> Reference(std::int32_t width, std::int32_t height,
   return block;
 }
 
+// A brush with every field the batch sets; LogSpans off.
+BrushState MakeBrush(std::int32_t kind, std::uint8_t alpha, float size, std::uint8_t red,
+                     std::uint8_t green, std::uint8_t blue, std::int16_t ring, float ringFactor,
+                     float edgeFactor) {
+  BrushState s;
+  s.Kind = kind;
+  s.Alpha = alpha;
+  s.Size = size;
+  s.Red = red;
+  s.Green = green;
+  s.Blue = blue;
+  s.Ring = ring;
+  s.RingFactor = ringFactor;
+  s.EdgeFactor = edgeFactor;
+  return s;
+}
+
 // --- Load ---
 
 TEST(SaverLoad, CoversTheScreenTopmostWithAWhiteSurfaceAndStartsTheTimer) {
@@ -176,48 +193,33 @@ struct FieldCase {
 };
 
 TEST(PaintBatch, TheLastPassSetsEveryFieldFromItsDrawsInOrder) {
-  auto brush = [](std::int32_t kind, std::uint8_t alpha, float size, std::uint8_t r,
-                  std::uint8_t g, std::uint8_t b, std::int16_t ring, float ringFactor,
-                  float edge) {
-    BrushState s;
-    s.Kind = kind;
-    s.Alpha = alpha;
-    s.Size = size;
-    s.Red = r;
-    s.Green = g;
-    s.Blue = b;
-    s.Ring = ring;
-    s.RingFactor = ringFactor;
-    s.EdgeFactor = edge;
-    return s;
-  };
   const float nearlyOne = Below(1.0f);
   const std::vector<FieldCase> cases = {
       // Alpha 0.5 * 155 + 100 = 177.5 and red 0.5 * 255 = 127.5 go to even.
       {"halves", {0.2f, 0.5f, 0.5f, 0.5f, 0.25f, 0.75f, 0.1f, 0.25f, 0.9f, 0.5f},
-       brush(0, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
+       MakeBrush(0, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
       {"lows", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
-       brush(0, 100, 5.0f, 0, 0, 0, kOff, 0.0f, 2.5f)},
+       MakeBrush(0, 100, 5.0f, 0, 0, 0, kOff, 0.0f, 2.5f)},
       {"highs", {nearlyOne, nearlyOne, 0.25f, nearlyOne, nearlyOne, nearlyOne, nearlyOne, 0.5f,
                  nearlyOne, 0.0f},
-       brush(2, 255, 21.25f, 255, 255, 255, kOn, 1.0f, 0.8f)},
-      {"kind below 0.45", {Below(0.45f)}, brush(0, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
-      {"kind 0.45", {0.45f}, brush(1, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
-      {"kind below 0.89", {Below(0.89f)}, brush(1, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
-      {"kind 0.89", {0.89f}, brush(2, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
+       MakeBrush(2, 255, 21.25f, 255, 255, 255, kOn, 1.0f, 0.8f)},
+      {"kind below 0.45", {Below(0.45f)}, MakeBrush(0, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
+      {"kind 0.45", {0.45f}, MakeBrush(1, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
+      {"kind below 0.89", {Below(0.89f)}, MakeBrush(1, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
+      {"kind 0.89", {0.89f}, MakeBrush(2, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
       {"ring 0.6 as a Single",
        {0.2f, 0.5f, 0.5f, 0.5f, 0.25f, 0.75f, 0.6f},
-       brush(0, 178, 37.5f, 128, 64, 191, kOn, 0.5f, 3.3f)},
+       MakeBrush(0, 178, 37.5f, 128, 64, 191, kOn, 0.5f, 3.3f)},
       {"ring below 0.6",
        {0.2f, 0.5f, 0.5f, 0.5f, 0.25f, 0.75f, Below(0.6f)},
-       brush(0, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
+       MakeBrush(0, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
       // Step 7 at exactly 0.5 takes draw * 5 + 0.8; below it Size / (draw + 2).
       {"edge 0.5",
        {0.2f, 0.5f, 0.5f, 0.5f, 0.25f, 0.75f, 0.1f, 0.25f, 0.5f, 0.5f},
-       brush(0, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
+       MakeBrush(0, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
       {"edge below 0.5",
        {0.2f, 0.5f, 0.5f, 0.5f, 0.25f, 0.75f, 0.1f, 0.25f, Below(0.5f), 0.5f},
-       brush(0, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 15.0f)},
+       MakeBrush(0, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 15.0f)},
   };
   for (const auto& c : cases) {
     SaverRun run("/s");
@@ -266,16 +268,8 @@ TEST(PaintBatch, StampsExactlyTheScriptedDabsAtTheirPlaces) {
   run.Desktop().DispatchEvents();
   ASSERT_EQ(run.Desktop().ScriptedDrawsLeft(), 0U);
 
-  BrushState redBrush;
-  redBrush.Kind = kKindMix;
-  redBrush.Alpha = 255;
-  redBrush.Size = 21.25f;
-  redBrush.Red = 255;
-  redBrush.RingFactor = 0.5f;
-  redBrush.EdgeFactor = 3.3f;
-  BrushState ringBrush = redBrush;
-  ringBrush.Kind = kKindInvert;
-  ringBrush.Ring = kOn;
+  const BrushState redBrush = MakeBrush(kKindMix, 255, 21.25f, 255, 0, 0, kOff, 0.5f, 3.3f);
+  const BrushState ringBrush = MakeBrush(kKindInvert, 255, 21.25f, 255, 0, 0, kOn, 0.5f, 3.3f);
   const auto expected = Reference(300, 200, {{redBrush, 75.0f, 100.0f}, {ringBrush, 225.0f, 25.0f}});
   EXPECT_TRUE(run.Pixels() == expected);
   EXPECT_NE(expected, Reference(300, 200, {}));  // the dabs do show
@@ -323,15 +317,7 @@ TEST(SaverCycle, The101stTickSmearsTheScreenThenClearsAndPaintsOneBatch) {
   EXPECT_EQ(run.TickCount(), 0);
   EXPECT_EQ(d.ScriptedDrawsLeft(), 0U);
 
-  BrushState brush;
-  brush.Kind = kKindMix;
-  brush.Alpha = 255;
-  brush.Size = 37.5f;
-  brush.Red = 128;
-  brush.Green = 64;
-  brush.Blue = 191;
-  brush.RingFactor = 0.5f;
-  brush.EdgeFactor = 3.3f;
+  const BrushState brush = MakeBrush(kKindMix, 255, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f);
   EXPECT_TRUE(run.Pixels() == Reference(320, 240, {{brush, 160.0f, 120.0f}}));
   EXPECT_TRUE(run.ScreenShowsSurface());
   d.Ticks(100);
