@@ -39,33 +39,6 @@ struct DabGeometry {
 
 inline float HeldAsSingle(double v) noexcept { return static_cast<float>(v); }
 
-// Coverage of a pixel at squared profile distance d2, or -1 when the pixel is
-// skipped.  Callers guarantee reach > 0 and finite distances, so no NaN
-// reaches a conversion; the clamps to 0..A change nothing for the inputs
-// callers give and keep every other input in range.
-template <bool kRing>
-inline int Coverage(float d2, const DabGeometry& g) noexcept {
-  if (d2 >= g.reachSquared) return -1;
-  if constexpr (!kRing) {
-    // u = nearest(reach - sqrt(d2)), capped at A
-    const double v = g.reach - std::sqrt(static_cast<double>(d2));
-    return static_cast<int>(std::lrint(std::clamp(v, 0.0, g.peak)));
-  } else {
-    double v;
-    if (d2 > g.outerSquared) {
-      v = g.reach - std::sqrt(static_cast<double>(d2));  // outer ramp
-    } else if (d2 >= g.bandSquared) {
-      return static_cast<int>(g.peak);  // solid band
-    } else if (d2 > g.holeSquared) {
-      v = std::sqrt(static_cast<double>(d2)) - g.innerStart;  // inner ramp
-    } else {
-      return -1;  // hole
-    }
-    const int u = static_cast<int>(std::lrint(std::clamp(v, 0.0, g.peak)));
-    return u > 0 ? u : -1;
-  }
-}
-
 // u / 255 held as a Single, for every coverage.
 constexpr std::array<float, 256> kStepFractions = [] {
   std::array<float, 256> f{};
@@ -82,14 +55,16 @@ inline std::uint32_t UpdatePixel(std::uint32_t pixel, int u, const BrushState& b
   std::uint32_t nb, ng, nr;
   if constexpr (kKind == kKindMix) {
     // v' = v + (brush - v) * u / 255
-    nb = MixChannel(b, brush.Blue, u);
-    ng = MixChannel(g, brush.Green, u);
-    nr = MixChannel(r, brush.Red, u);
+    const auto c = static_cast<std::uint32_t>(u);
+    nb = MixChannel(b, brush.Blue, c);
+    ng = MixChannel(g, brush.Green, c);
+    nr = MixChannel(r, brush.Red, c);
   } else if constexpr (kKind == kKindInvert) {
     // v' = v + ((255 - v) - v) * u / 255
-    nb = MixChannel(b, 255 - b, u);
-    ng = MixChannel(g, 255 - g, u);
-    nr = MixChannel(r, 255 - r, u);
+    const auto c = static_cast<std::uint32_t>(u);
+    nb = MixChannel(b, 255 - b, c);
+    ng = MixChannel(g, 255 - g, c);
+    nr = MixChannel(r, 255 - r, c);
   } else {
     // hue += 60 degrees * u / 255
     step.StepFraction = kStepFractions[static_cast<std::size_t>(u)];
@@ -109,8 +84,146 @@ inline std::uint32_t UpdatePixel(std::uint32_t pixel, int u, const BrushState& b
 // distances, so dx * dx is worked out once per column rather than per pixel.
 constexpr std::int32_t kStripColumns = 256;
 
+// A run of columns first .. last of one row; empty when last < first.
+struct Run {
+  std::int32_t first;
+  std::int32_t last;
+  [[nodiscard]] bool empty() const noexcept { return last < first; }
+};
+
+// The squared profile distances of one row of a strip: d2 = dx * dx + dy2,
+// summed in double and held as a Single.  Along the row dx only grows, so d2
+// falls to its least value at column `nearest` and rises after it: the
+// columns whose d2 lies below any bound form one run around `nearest`.
+class RowDistances {
+ public:
+  RowDistances(const double* dxSquared, std::int32_t count, std::int32_t nearest,
+               double dySquared) noexcept
+      : dxSquared_(dxSquared), count_(count), nearest_(nearest), dySquared_(dySquared) {}
+
+  [[nodiscard]] float At(std::int32_t c) const noexcept {
+    return HeldAsSingle(dxSquared_[c] + dySquared_);
+  }
+
+  // The columns of `within` for which inside(d2) holds, where inside holds on
+  // one run around `nearest` (a bound test such as !(d2 >= bound)).
+  template <typename Inside>
+  [[nodiscard]] Run Where(Run within, Inside inside) const noexcept {
+    if (within.empty() || !inside(At(nearest_))) return {0, -1};
+    std::int32_t lo = within.first, hi = nearest_;  // first column inside
+    while (lo < hi) {
+      const std::int32_t mid = lo + (hi - lo) / 2;
+      if (inside(At(mid))) hi = mid; else lo = mid + 1;
+    }
+    const std::int32_t first = lo;
+    lo = nearest_;
+    hi = within.last;  // last column inside
+    while (lo < hi) {
+      const std::int32_t mid = hi - (hi - lo) / 2;
+      if (inside(At(mid))) lo = mid; else hi = mid - 1;
+    }
+    return {first, lo};
+  }
+
+  [[nodiscard]] std::int32_t count() const noexcept { return count_; }
+
+ private:
+  const double* dxSquared_;
+  std::int32_t count_;
+  std::int32_t nearest_;
+  double dySquared_;
+};
+
+// nearest(v), halves to even, for 0 <= v < 2^51, in a form that vectorises:
+// adding 1.5 * 2^52 leaves no bits below the unit, so the addition itself
+// rounds (in the default rounding mode, to nearest, halves to even).
+inline double RoundHalfEven(double v) noexcept {
+  constexpr double kShift = 6755399441055744.0;
+  return (v + kShift) - kShift;
+}
+
+// Coverage on a ramp, for the columns of a run, into u[]:
+//   outer ramp: u = nearest(reach - sqrt(d2))   inner ramp: u = nearest(sqrt(d2) - q)
+// capped at A.  The clamp to 0 changes nothing for the inputs callers give
+// (reach > 0, so no pixel inside the reach comes out below -0.5); it keeps
+// every other input in range.
+template <bool kInner>
+inline void RampCoverage(const RowDistances& row, Run run, const DabGeometry& g,
+                         std::int32_t* u) noexcept {
+  const double reach = g.reach;
+  const double q = g.innerStart;
+  const double peak = g.peak;
+  for (std::int32_t c = run.first; c <= run.last; ++c) {
+    const double root = std::sqrt(static_cast<double>(row.At(c)));
+    const double v = kInner ? root - q : reach - root;
+    u[c] = static_cast<std::int32_t>(RoundHalfEven(std::min(std::max(v, 0.0), peak)));
+  }
+}
+
+inline void FlatCoverage(Run run, const DabGeometry& g, std::int32_t* u) noexcept {
+  std::fill(u + run.first, u + run.last + 1, static_cast<std::int32_t>(g.peak));
+}
+
+// Updates the pixels of a run whose coverage is in u[]; ring dabs skip a
+// pixel whose coverage is 0.  Permanent dabs write each updated pixel through
+// to the background.  Colour and inversion dabs mix four pixels at a time
+// where they can; a pixel mixed with coverage 0 keeps its value, so only a
+// permanent ring dab, which must not write a skipped pixel through, looks at
+// the coverages of a group first.
+template <std::int32_t kKind, bool kSkipZero, bool kLogSpans>
+inline void UpdateRun(Run run, const std::int32_t* u, std::uint8_t* rowBytes,
+                      std::uint32_t* rowBackup, const BrushState& brush,
+                      HueStep& step) noexcept {
+  const auto update = [&](std::int32_t c) {
+    if (kSkipZero && u[c] <= 0) return;
+    std::uint8_t* p = rowBytes + std::size_t{4} * static_cast<std::size_t>(c);
+    std::uint32_t pixel;
+    std::memcpy(&pixel, p, 4);
+    pixel = UpdatePixel<kKind>(pixel, u[c], brush, step);
+    std::memcpy(p, &pixel, 4);
+    if constexpr (!kLogSpans) rowBackup[c] = pixel;
+  };
+  std::int32_t c = run.first;
+#if defined(__SSE2__)
+  if constexpr (kKind != kKindHue) {
+    const __m128i target = _mm_set1_epi32(
+        static_cast<int>(std::uint32_t{brush.Red} << 16 | std::uint32_t{brush.Green} << 8 |
+                         brush.Blue));
+    for (; c + 3 <= run.last; c += 4) {
+      if constexpr (kSkipZero && !kLogSpans) {
+        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + c));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi32(group, _mm_setzero_si128())) != 0xFFFF) {
+          for (std::int32_t k = c; k < c + 4; ++k) update(k);
+          continue;
+        }
+      }
+      std::uint8_t* p = rowBytes + std::size_t{4} * static_cast<std::size_t>(c);
+      MixFourPixels<kKind == kKindInvert>(p, u + c, target);
+      if constexpr (!kLogSpans) std::memcpy(rowBackup + c, p, 16);
+    }
+  }
+#endif
+  for (; c <= run.last; ++c) update(c);
+}
+
+// The parts of `outer` that are not in `inner`, where inner lies within
+// outer (or is empty): one run, or two on either side of inner.
+inline std::array<Run, 2> Around(Run outer, Run inner) noexcept {
+  if (inner.empty()) return {outer, Run{0, -1}};
+  return {Run{outer.first, inner.first - 1}, Run{inner.last + 1, outer.last}};
+}
+
+inline Run Within(Run a, Run b) noexcept {
+  return {std::max(a.first, b.first), std::min(a.last, b.last)};
+}
+
 // One of the twelve pixel loops: Kind x Ring x LogSpans, all fixed at compile
 // time, so nothing inside the loops tests them.
+//
+// Each row is cut into the runs of its zones by the same bound tests a pixel
+// would meet, in the same order: beyond the reach (skipped); the outer ramp;
+// the solid band; the inner ramp; the hole (skipped).  A square root is taken
+// only on the ramps, where the coverage needs it.
 template <std::int32_t kKind, bool kRing, bool kLogSpans>
 void PaintBox(const DabGeometry& g, PixelSurface& surface, const BrushState& brush,
               HueStep& step) noexcept {
@@ -118,31 +231,60 @@ void PaintBox(const DabGeometry& g, PixelSurface& surface, const BrushState& bru
   std::uint32_t* const backup = surface.Backup.data();
   const std::int32_t width = surface.Width;
   std::array<double, kStripColumns> dxSquared;
+  std::array<std::int32_t, kStripColumns> coverage;
+
+  const float reachSquared = g.reachSquared;
+  const float outerSquared = g.outerSquared;
+  const float bandSquared = g.bandSquared;
+  const float holeSquared = g.holeSquared;
+  const auto inReach = [=](float d2) { return !(d2 >= reachSquared); };
+  const auto notOuter = [=](float d2) { return !(d2 > outerSquared); };
+  const auto notBand = [=](float d2) { return !(d2 >= bandSquared); };
+  const auto notInner = [=](float d2) { return !(d2 > holeSquared); };
 
   float dx = g.dx0;  // carried from strip to strip: the walk of the whole row
   for (std::int32_t first = 0; first < g.columns; first += kStripColumns) {
     const std::int32_t count = std::min(kStripColumns, g.columns - first);
+    std::int32_t nearest = 0;
     for (std::int32_t c = 0; c < count; ++c) {
       dxSquared[static_cast<std::size_t>(c)] = static_cast<double>(dx) * dx;
+      if (dxSquared[static_cast<std::size_t>(c)] < dxSquared[static_cast<std::size_t>(nearest)]) {
+        nearest = c;
+      }
       dx = HeldAsSingle(static_cast<double>(dx) + g.scale);
     }
     float dy = g.dy0;
-    std::int32_t row = g.start + first;
-    for (std::int32_t k = 0; k < g.rows; ++k, row += width) {
-      const double dySquared = HeldAsSingle(static_cast<double>(dy) * dy);
-      std::uint8_t* p = bytes + std::size_t{4} * static_cast<std::size_t>(row);
-      for (std::int32_t c = 0; c < count; ++c, p += 4) {
-        // d2 = dx * dx + dy2
-        const float d2 = HeldAsSingle(dxSquared[static_cast<std::size_t>(c)] + dySquared);
-        const int u = Coverage<kRing>(d2, g);
-        if (u < 0) continue;
-        std::uint32_t pixel;
-        std::memcpy(&pixel, p, 4);
-        pixel = UpdatePixel<kKind>(pixel, u, brush, step);
-        std::memcpy(p, &pixel, 4);
-        if constexpr (!kLogSpans) backup[row + c] = pixel;
-      }
+    std::size_t row = static_cast<std::size_t>(g.start) + static_cast<std::size_t>(first);
+    for (std::int32_t k = 0; k < g.rows; ++k, row += static_cast<std::size_t>(width)) {
+      const RowDistances distances(dxSquared.data(), count, nearest,
+                                   HeldAsSingle(static_cast<double>(dy) * dy));
       dy = HeldAsSingle(static_cast<double>(dy) + g.scale);
+      std::uint8_t* const rowBytes = bytes + 4 * row;
+      std::uint32_t* const rowBackup = backup + row;
+      std::int32_t* const u = coverage.data();
+
+      const Run reach = distances.Where({0, count - 1}, inReach);
+      if (reach.empty()) continue;
+      if constexpr (!kRing) {
+        RampCoverage<false>(distances, reach, g, u);
+        UpdateRun<kKind, false, kLogSpans>(reach, u, rowBytes, rowBackup, brush, step);
+      } else {
+        const Run band = distances.Where(reach, notOuter);
+        const Run inner = Within(band, distances.Where(band, notBand));
+        const Run hole = Within(inner, distances.Where(inner, notInner));
+        for (const Run run : Around(reach, band)) {
+          RampCoverage<false>(distances, run, g, u);
+          UpdateRun<kKind, true, kLogSpans>(run, u, rowBytes, rowBackup, brush, step);
+        }
+        for (const Run run : Around(band, inner)) {
+          FlatCoverage(run, g, u);
+          UpdateRun<kKind, true, kLogSpans>(run, u, rowBytes, rowBackup, brush, step);
+        }
+        for (const Run run : Around(inner, hole)) {
+          RampCoverage<true>(distances, run, g, u);
+          UpdateRun<kKind, true, kLogSpans>(run, u, rowBytes, rowBackup, brush, step);
+        }
+      }
     }
   }
 }

@@ -27,10 +27,11 @@ namespace lumivane {
   return static_cast<std::int32_t>(std::lrint(v));
 }
 
-// The nearest integer to v (halves to even) when it fits a 32-bit signed
-// integer; otherwise nothing.  NaN does not fit.
+// Whether the nearest integer to v (halves to even) fits a 32-bit signed
+// integer.  NaN does not fit; -2147483648.5 does (its even neighbour is the
+// least 32-bit value), 2147483647.5 does not.
 [[nodiscard]] inline bool NearestInt32Fits(double v) noexcept {
-  return v > -2147483648.5 && v < 2147483647.5;
+  return v >= -2147483648.5 && v < 2147483647.5;
 }
 
 // The nearest byte value to v, halves to even, clamped to 0..255 (NaN gives 0).
