@@ -37,13 +37,6 @@ class NumberCursor {
   std::size_t at_ = 0;
 };
 
-// Whether v, rounded to the nearest integer with halves to even, fits a
-// 32-bit signed integer: -2147483648.5 rounds to the even -2147483648 and
-// fits, 2147483647.5 rounds to 2147483648 and does not.  NaN does not fit.
-[[nodiscard]] constexpr bool RoundsIntoInt32(double v) noexcept {
-  return v >= -2147483648.5 && v < 2147483647.5;
-}
-
 [[nodiscard]] constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 [[nodiscard]] constexpr int DigitValue(char c, int base) noexcept {
@@ -122,12 +115,12 @@ class NumberCursor {
   // to 0.
   if (error != std::errc{} || end != mantissa.data() + mantissa.size()) return 0;
   if (negative) value = -value;
-  return RoundsIntoInt32(value) ? SaturateNearestInt32(value) : 0;
+  return NearestInt32Fits(value) ? SaturateNearestInt32(value) : 0;
 }
 
 }  // namespace
 
-std::int32_t ParseWindowNumber(std::string_view text) noexcept {
+std::int32_t ParseWindowNumber(std::string_view text) {
   NumberCursor cursor(text);
   if (cursor.Peek() == '&' && !cursor.AtEnd()) {
     cursor.Advance();

@@ -17,6 +17,6 @@ namespace lumivane {
 // integer, halves to even; a value outside the 32-bit signed range gives 0.
 //
 // Any bytes are accepted: NULs, bytes above 127 and text of any length.
-[[nodiscard]] std::int32_t ParseWindowNumber(std::string_view text) noexcept;
+[[nodiscard]] std::int32_t ParseWindowNumber(std::string_view text);
 
 }  // namespace lumivane
