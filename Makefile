@@ -2,11 +2,12 @@
 
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
+SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-.PHONY: all deps configure build test bench run clean
+.PHONY: all deps configure build test unit-test sanitize-test bench run clean
 
 all: build
 
@@ -22,8 +23,18 @@ configure: deps
 build: $(BUILD_DIR)/build.ninja
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+# Every test, in the Release build and again under the address and
+# undefined-behaviour sanitizers.
+test: unit-test sanitize-test
+
+unit-test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+sanitize-test: | deps
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLUMIVANE_SANITIZE=ON -DLUMIVANE_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@$(BUILD_DIR)/bench/engine_bench --benchmark_counters_tabular=true
@@ -32,4 +43,4 @@ run: build
 	@scripts/run.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
