@@ -65,6 +65,19 @@ struct PictureBoxDesign {
   bool Border = true;
 };
 
+// An image control placed on a form at design time: a windowless holder that
+// shows a JPEG picture at the picture's own size from the control's top-left
+// corner, clipped to the control and never stretched.  Outside the picture
+// the form's background shows.
+struct ImageDesign {
+  std::string Name;
+  std::int32_t Left = 0;    // twips
+  std::int32_t Top = 0;     // twips
+  std::int32_t Width = 0;   // twips
+  std::int32_t Height = 0;  // twips
+  std::span<const std::uint8_t> Jpeg;  // the picture's file bytes; must outlive the window
+};
+
 // The design properties of a form: what the window has from its creation on.
 struct FormDesign {
   std::string Title;  // UTF-8; also what FindWindowByTitle matches
@@ -76,6 +89,7 @@ struct FormDesign {
   bool AutoRedraw = false;
   std::optional<Colour> BackColour;  // empty: the system's window colour
   std::vector<PictureBoxDesign> PictureBoxes;
+  std::vector<ImageDesign> Images;
 };
 
 // The handlers a form gives its window.  Each one that is empty is not
@@ -162,6 +176,11 @@ class Window {
   // outside the window is clipped.  The picture is not touched.
   virtual void BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                       std::int32_t sourceX, std::int32_t sourceY) = 0;
+
+  // Places the form's image control `index` (in the order of the design) in
+  // the window's pixels; the picture inside it keeps its own size.
+  virtual void PlaceImage(std::size_t index, float left, float top, float width,
+                          float height) = 0;
 
   // Draws a horizontal line from x1 to x2 (inclusive) on row y into the
   // window's persistent image (pixels).

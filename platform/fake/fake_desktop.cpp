@@ -140,6 +140,11 @@ class FakeWindow final : public Window {
               std::int32_t sourceX, std::int32_t sourceY) override {
     if (auto* record = Live()) desktop_.BitBltWindow(*record, x, y, width, height, sourceX, sourceY);
   }
+  void PlaceImage(std::size_t index, float left, float top, float width, float height) override {
+    auto* record = Live();
+    if (record == nullptr || index >= record->Images.size()) return;
+    record->Images[index] = {left, top, width, height};
+  }
   void DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Colour colour) override {
     if (auto* record = Live()) desktop_.DrawLineOnWindow(*record, x1, x2, y, colour);
   }
@@ -445,6 +450,13 @@ std::unique_ptr<Window> FakeDesktop::CreateForm(const FormDesign& design, FormEv
   record->Handle = NewHandle();
   record->Design = design;
   record->Events = std::move(events);
+  // Image controls start where the design puts them.
+  for (const ImageDesign& image : design.Images) {
+    record->Images.push_back({static_cast<float>(image.Left) / kTwipsPerPixel,
+                              static_cast<float>(image.Top) / kTwipsPerPixel,
+                              static_cast<float>(image.Width) / kTwipsPerPixel,
+                              static_cast<float>(image.Height) / kTwipsPerPixel});
+  }
   const WindowHandle handle = record->Handle;
   windows_.push_back(std::move(record));
   return std::make_unique<FakeWindow>(*this, handle);
@@ -645,6 +657,11 @@ void FakeDesktop::BitBltWindow(WindowRecord& record, std::int32_t x, std::int32_
     std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row - top) * w), w,
                 image.Pixels.begin() + index(left, row));
   }
+}
+
+std::vector<ImageBounds> FakeDesktop::ImagesOf(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record ? record->Images : std::vector<ImageBounds>{};
 }
 
 void FakeDesktop::DrawLineOnWindow(WindowRecord& record, std::int32_t x1, std::int32_t x2,

@@ -49,6 +49,14 @@ namespace lumivane::platform::fake {
 // handler for library errors can take it for one.
 struct ProgramEnd final {};
 
+// Where an image control stands, in its window's pixels.
+struct ImageBounds {
+  float Left = 0.0f;
+  float Top = 0.0f;
+  float Width = 0.0f;
+  float Height = 0.0f;
+};
+
 // Registry value types as the desktop numbers them.
 inline constexpr std::uint32_t kRegistryString = 1;
 inline constexpr std::uint32_t kRegistryBinary = 3;
@@ -165,6 +173,8 @@ class FakeDesktop final : public Platform {
   [[nodiscard]] bool IsTopmost(WindowHandle window) const;
   [[nodiscard]] const ScreenImage& Screen(WindowHandle window) const;
   [[nodiscard]] const Picture* PictureOf(WindowHandle window) const;
+  // Where the window's image controls stand; empty for a window it does not know.
+  [[nodiscard]] std::vector<ImageBounds> ImagesOf(WindowHandle window) const;
   [[nodiscard]] std::int16_t ScreenMousePointer() const noexcept { return mousePointer_; }
   // The first loaded form of type T, or none.
   template <class T>
@@ -229,6 +239,7 @@ class FakeDesktop final : public Platform {
     std::int32_t InnerHeight = 0;  // pixels
     ScreenImage Image;
     std::unique_ptr<Picture> CurrentPicture;
+    std::vector<ImageBounds> Images;  // one per image control of the design
   };
 
   struct TimerRecord {
