@@ -1,0 +1,11 @@
+// The program `lumivane`: the start-up routine on this build's desktop.
+#include "lumivane_b.h"
+#include "module_variables.h"
+#include "platform_factory.h"
+
+int main(int argc, char** argv) {
+  lumivane::ModuleVariables module;
+  lumivane::platform::RunProgram(argc, argv, [&module](lumivane::platform::Platform& platform) {
+    lumivane::Main(platform, module);
+  });
+}

@@ -1,0 +1,271 @@
+#include "xvfb_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace lumivane::platform::x11::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for a child to end within the bound; its raw status, or empty.
+std::optional<int> Reap(pid_t pid, std::chrono::milliseconds bound) {
+  const auto deadline = Clock::now() + bound;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    if (done < 0 && errno != EINTR) return 0;
+    if (Clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::optional<std::string> Title(Display* display, ::Window window) {
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    std::string title(reinterpret_cast<char*>(data), count);
+    XFree(data);
+    if (type == utf8) return title;
+  }
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+    std::string title(name);
+    XFree(name);
+    return title;
+  }
+  return std::nullopt;
+}
+
+std::vector<::Window> Children(Display* display, ::Window window) {
+  ::Window root = None;
+  ::Window parent = None;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<::Window> result;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) != 0 && children != nullptr) {
+    result.assign(children, children + count);
+    XFree(children);
+  }
+  return result;
+}
+
+int IgnoreError(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
+
+}  // namespace
+
+XvfbSession::XvfbSession(int width, int height) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    why_ = "no pipe";
+    return;
+  }
+  const std::string fd = std::to_string(ends[1]);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-screen", "0", screen,
+                                    "-nolisten", "tcp", "-noreset"};
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, ends[0]);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  if (spawned != 0) {
+    close(ends[0]);
+    server_ = -1;
+    why_ = "Xvfb cannot be started (not installed? run scripts/setup-deps.sh)";
+    return;
+  }
+  // The server writes its display number and a line feed once it listens.
+  std::string number;
+  const auto deadline = Clock::now() + kPatience;
+  while (Clock::now() < deadline) {
+    pollfd watched{ends[0], POLLIN, 0};
+    if (poll(&watched, 1, 100) <= 0) continue;
+    char c = 0;
+    if (read(ends[0], &c, 1) != 1) break;
+    if (c == '\n') break;
+    number.push_back(c);
+  }
+  close(ends[0]);
+  if (number.empty()) {
+    why_ = "Xvfb did not report a display";
+    return;
+  }
+  name_ = ":" + number;
+  XSetErrorHandler(IgnoreError);
+  display_ = XOpenDisplay(name_.c_str());
+  if (display_ == nullptr) why_ = "cannot connect to Xvfb at " + name_;
+}
+
+XvfbSession::~XvfbSession() { Stop(); }
+
+void XvfbSession::Stop() {
+  if (display_ != nullptr) {
+    XCloseDisplay(display_);
+    display_ = nullptr;
+  }
+  if (server_ > 0) {
+    kill(server_, SIGTERM);
+    if (!Reap(server_, kPatience)) {
+      kill(server_, SIGKILL);
+      (void)Reap(server_, kPatience);
+    }
+    server_ = -1;
+  }
+}
+
+::Window XvfbSession::Root() const noexcept { return DefaultRootWindow(display_); }
+
+::Window XvfbSession::FindTitled(const std::string& title) const {
+  for (const ::Window top : Children(display_, Root())) {
+    if (const auto name = Title(display_, top)) {
+      if (*name == title) return top;
+      continue;
+    }
+    for (const ::Window client : Children(display_, top)) {
+      const auto name = Title(display_, client);
+      if (name && *name == title) return client;
+    }
+  }
+  return None;
+}
+
+bool XvfbSession::Viewable(::Window window) const {
+  XWindowAttributes attributes{};
+  return window != None && XGetWindowAttributes(display_, window, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+std::vector<std::uint32_t> XvfbSession::Screenshot(int& width, int& height) const {
+  return WindowPixels(Root(), width, height);
+}
+
+std::vector<std::uint32_t> XvfbSession::WindowPixels(::Window window, int& width,
+                                                     int& height) const {
+  width = 0;
+  height = 0;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display_, window, &attributes) == 0) return {};
+  XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  width = attributes.width;
+  height = attributes.height;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels[static_cast<std::size_t>(y) * width + x] =
+          static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFUL);
+    }
+  }
+  XDestroyImage(image);
+  return pixels;
+}
+
+void XvfbSession::MovePointer(int x, int y) const {
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+  XSync(display_, False);
+}
+
+void XvfbSession::Click() const {
+  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+  XSync(display_, False);
+}
+
+ProgramRun::ProgramRun(const std::string& program, const std::string& display,
+                       const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
+  }
+  environment.push_back("DISPLAY=" + display);
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+    pid_ = -1;
+  }
+}
+
+ProgramRun::~ProgramRun() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    (void)Reap(pid_, kPatience);
+  }
+}
+
+std::optional<int> ProgramRun::WaitForExit(std::chrono::milliseconds bound) {
+  if (pid_ <= 0) return -1;
+  if (!status_) {
+    const auto raw = Reap(pid_, bound);
+    if (!raw) return std::nullopt;
+    status_ = WIFEXITED(*raw) ? WEXITSTATUS(*raw) : -1;
+  }
+  return status_;
+}
+
+bool ProgramRun::Running() { return !WaitForExit(std::chrono::milliseconds(0)); }
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
+  const auto deadline = Clock::now() + bound;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool SavePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
+             int height) {
+  if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * height) {
+    return false;
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_BGRA;
+  // The fourth byte of each value is 0; written as an opaque picture.
+  std::vector<std::uint32_t> opaque(pixels.begin(), pixels.begin() + width * height);
+  for (auto& pixel : opaque) pixel |= 0xFF000000U;
+  return png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), width * 4, nullptr) != 0;
+}
+
+}  // namespace lumivane::platform::x11::testing

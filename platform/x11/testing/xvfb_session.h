@@ -1,0 +1,91 @@
+// Test support for the X11 desktop: a virtual X server of the test's own,
+// the program started on it as a child process, and looking at and
+// driving the server as a user would.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumivane::platform::x11::testing {
+
+// A generous bound for what should happen "at once": long enough for a
+// loaded machine and a sanitized build, short enough that a hang fails.
+inline constexpr std::chrono::milliseconds kPatience{10'000};
+
+// Xvfb on a display it picks itself (-displayfd), with a connection of the
+// test's own to it.  Stopped when the object goes.
+class XvfbSession {
+ public:
+  // Starts the server with one screen of width x height pixels at 24 bits.
+  // Failed() tells whether it came up; Why() says what went wrong.
+  XvfbSession(int width, int height);
+  ~XvfbSession();
+  XvfbSession(const XvfbSession&) = delete;
+  XvfbSession& operator=(const XvfbSession&) = delete;
+
+  [[nodiscard]] bool Failed() const noexcept { return display_ == nullptr; }
+  [[nodiscard]] const std::string& Why() const noexcept { return why_; }
+  [[nodiscard]] const std::string& Name() const noexcept { return name_; }  // ":N"
+  [[nodiscard]] Display* Connection() const noexcept { return display_; }
+  [[nodiscard]] ::Window Root() const noexcept;
+
+  // Ends the server, as when a desktop session goes away.
+  void Stop();
+
+  // --- Looking and driving ---
+
+  // The top-level window with the title in _NET_WM_NAME or WM_NAME, also
+  // inside an untitled frame; None when there is none.
+  [[nodiscard]] ::Window FindTitled(const std::string& title) const;
+  [[nodiscard]] bool Viewable(::Window window) const;
+  // The screen's pixels, row 0 at the top, as red * 65536 + green * 256 + blue.
+  [[nodiscard]] std::vector<std::uint32_t> Screenshot(int& width, int& height) const;
+  // The pixels of a window's area of the screen.
+  [[nodiscard]] std::vector<std::uint32_t> WindowPixels(::Window window, int& width,
+                                                        int& height) const;
+  void MovePointer(int x, int y) const;
+  void Click() const;
+
+ private:
+  pid_t server_ = -1;
+  Display* display_ = nullptr;
+  std::string name_;
+  std::string why_;
+};
+
+// The program under test, started on a display with the given arguments.
+class ProgramRun {
+ public:
+  ProgramRun(const std::string& program, const std::string& display,
+             const std::vector<std::string>& arguments);
+  ~ProgramRun();  // a program still running is killed
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  [[nodiscard]] bool Started() const noexcept { return pid_ > 0; }
+  // The exit status once the program has ended within the bound; -1 when it
+  // was ended by a signal; empty while it still runs.
+  std::optional<int> WaitForExit(std::chrono::milliseconds bound = kPatience);
+  [[nodiscard]] bool Running();
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// Waits until the condition holds or the bound passes; whether it held.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds bound = kPatience);
+
+// Writes pixels (row 0 at the top) as a PNG file; false when it cannot.
+bool SavePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
+             int height);
+
+}  // namespace lumivane::platform::x11::testing

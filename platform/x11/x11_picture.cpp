@@ -1,0 +1,112 @@
+#include "x11_picture.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace lumivane::platform::x11 {
+
+namespace {
+
+// Larger than any screen, small enough that an absurd size is refused.
+constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 27;
+
+}  // namespace
+
+std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual,
+                                               std::int32_t width, std::int32_t height,
+                                               bool useSharedMemory) {
+  if (width < 1 || height < 1 || std::int64_t{width} * height > kMaxPicturePixels) return nullptr;
+  std::unique_ptr<X11Picture> picture(new X11Picture(display, width, height));
+  const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const auto w = static_cast<unsigned>(width);
+  const auto h = static_cast<unsigned>(height);
+
+  if (useSharedMemory) {
+    XImage* image = XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &picture->segment_, w, h);
+    if (image != nullptr && image->bytes_per_line == width * 4 && image->bits_per_pixel == 32) {
+      const int id = shmget(IPC_PRIVATE, count * 4, IPC_CREAT | 0600);
+      if (id >= 0) {
+        void* address = shmat(id, nullptr, 0);
+        if (address != reinterpret_cast<void*>(-1)) {
+          picture->segment_.shmid = id;
+          picture->segment_.shmaddr = static_cast<char*>(address);
+          picture->segment_.readOnly = True;
+          image->data = picture->segment_.shmaddr;
+          if (XShmAttach(display, &picture->segment_) != 0) {
+            XSync(display, False);
+            // Marked for removal once both sides hold it: the segment goes
+            // with the last detach, also when the process dies.
+            shmctl(id, IPC_RMID, nullptr);
+            picture->image_ = image;
+            picture->shared_ = true;
+            picture->bits_ = {static_cast<std::uint32_t*>(address), count};
+            return picture;
+          }
+          shmdt(address);
+        }
+        shmctl(id, IPC_RMID, nullptr);
+      }
+    }
+    if (image != nullptr) {
+      image->data = nullptr;
+      XDestroyImage(image);
+    }
+    picture->segment_ = {};
+  }
+
+  try {
+    picture->ownBlock_.assign(count, 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0,
+                               reinterpret_cast<char*>(picture->ownBlock_.data()), w, h, 32,
+                               width * 4);
+  if (image == nullptr || image->bits_per_pixel != 32) {
+    if (image != nullptr) {
+      image->data = nullptr;
+      XDestroyImage(image);
+    }
+    return nullptr;
+  }
+  picture->image_ = image;
+  picture->bits_ = picture->ownBlock_;
+  return picture;
+}
+
+X11Picture::~X11Picture() {
+  if (shared_) {
+    XShmDetach(display_, &segment_);
+    // The server must let go of the segment before this side unmaps it.
+    XSync(display_, False);
+    shmdt(segment_.shmaddr);
+  }
+  if (image_ != nullptr) {
+    image_->data = nullptr;
+    XDestroyImage(image_);
+  }
+}
+
+void X11Picture::Present(Drawable target, GC gc, const PixelBox& box) const {
+  const std::int32_t left = std::max(box.Left, 0);
+  const std::int32_t top = std::max(box.Top, 0);
+  const std::int32_t right = std::min(box.Right, width_);
+  const std::int32_t bottom = std::min(box.Bottom, height_);
+  if (left >= right || top >= bottom) return;
+  const auto columns = static_cast<unsigned>(right - left);
+  for (std::int32_t row = top; row < bottom; ++row) {
+    // Window row `row` shows picture row Height - 1 - row, which the server
+    // sees as image row Height - 1 - row.
+    const int imageRow = height_ - 1 - row;
+    if (shared_) {
+      XShmPutImage(display_, target, gc, image_, left, imageRow, left, row, columns, 1, False);
+    } else {
+      XPutImage(display_, target, gc, image_, left, imageRow, left, row, columns, 1);
+    }
+  }
+}
+
+}  // namespace lumivane::platform::x11
