@@ -23,8 +23,8 @@ struct BrushState {
   std::uint8_t Red = 0;     // brush colour, used by kKindMix only
   std::uint8_t Green = 0;
   std::uint8_t Blue = 0;
-  std::int16_t Ring = kOff;  // hollow ring instead of a full disc
-  float RingFactor = 0.0f;   // ring band width as a multiple of the peak coverage
+  std::int16_t Ring = kOff;      // hollow ring instead of a full disc
+  float RingFactor = 0.0f;       // ring band width as a multiple of the peak coverage
   std::int16_t LogSpans = kOff;  // on: temporary dab, box logged; off: written to Backup
   std::int32_t Kind = kKindMix;  // kKindMix, kKindHue or kKindInvert; others paint nothing
 };
@@ -33,12 +33,12 @@ struct BrushState {
 // channels are whole numbers 0..255 and StepFraction is 0..1; on return the
 // channels are fractional in general.
 struct HueStep {
-  float StepFraction = 0.0f;   // the step, as a fraction of one sixth of the hue circle
+  float StepFraction = 0.0f;  // the step, as a fraction of one sixth of the hue circle
   float StepRed = 0.0f;
   float StepGreen = 0.0f;
   float StepBlue = 0.0f;
-  float StepOvershoot = 0.0f;  // how far the moving channel passed its neighbour
-  std::uint8_t StepSpread = 0; // largest minus smallest channel
+  float StepOvershoot = 0.0f;   // how far the moving channel passed its neighbour
+  std::uint8_t StepSpread = 0;  // largest minus smallest channel
 };
 
 }  // namespace lumivane

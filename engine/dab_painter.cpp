@@ -22,8 +22,8 @@ namespace {
 
 // Everything a pixel loop needs of one dab, worked out once per call.
 struct DabGeometry {
-  double peak;         // A: the peak coverage
-  float reach;         // A * EdgeFactor, the profile distance where coverage reaches 0
+  double peak;  // A: the peak coverage
+  float reach;  // A * EdgeFactor, the profile distance where coverage reaches 0
   float reachSquared;
   float scale;         // profile units per pixel
   float outerSquared;  // r1^2: inside it the outer ramp has climbed to A
@@ -52,7 +52,7 @@ inline std::uint32_t UpdatePixel(std::uint32_t pixel, int u, const BrushState& b
   const std::uint32_t b = pixel & 0xFF;
   const std::uint32_t g = pixel >> 8 & 0xFF;
   const std::uint32_t r = pixel >> 16 & 0xFF;
-  std::uint32_t nb, ng, nr;
+  std::uint32_t nb = 0, ng = 0, nr = 0;
   if constexpr (kKind == kKindMix) {
     // v' = v + (brush - v) * u / 255
     const auto c = static_cast<std::uint32_t>(u);
@@ -113,14 +113,20 @@ class RowDistances {
     std::int32_t lo = within.first, hi = nearest_;  // first column inside
     while (lo < hi) {
       const std::int32_t mid = lo + (hi - lo) / 2;
-      if (inside(At(mid))) hi = mid; else lo = mid + 1;
+      if (inside(At(mid)))
+        hi = mid;
+      else
+        lo = mid + 1;
     }
     const std::int32_t first = lo;
     lo = nearest_;
     hi = within.last;  // last column inside
     while (lo < hi) {
       const std::int32_t mid = hi - (hi - lo) / 2;
-      if (inside(At(mid))) lo = mid; else hi = mid - 1;
+      if (inside(At(mid)))
+        lo = mid;
+      else
+        hi = mid - 1;
     }
     return {first, lo};
   }
@@ -172,12 +178,11 @@ inline void FlatCoverage(Run run, const DabGeometry& g, std::int32_t* u) noexcep
 // the coverages of a group first.
 template <std::int32_t kKind, bool kSkipZero, bool kLogSpans>
 inline void UpdateRun(Run run, const std::int32_t* u, std::uint8_t* rowBytes,
-                      std::uint32_t* rowBackup, const BrushState& brush,
-                      HueStep& step) noexcept {
+                      std::uint32_t* rowBackup, const BrushState& brush, HueStep& step) noexcept {
   const auto update = [&](std::int32_t c) {
     if (kSkipZero && u[c] <= 0) return;
     std::uint8_t* p = rowBytes + std::size_t{4} * static_cast<std::size_t>(c);
-    std::uint32_t pixel;
+    std::uint32_t pixel = 0;
     std::memcpy(&pixel, p, 4);
     pixel = UpdatePixel<kKind>(pixel, u[c], brush, step);
     std::memcpy(p, &pixel, 4);
@@ -186,9 +191,8 @@ inline void UpdateRun(Run run, const std::int32_t* u, std::uint8_t* rowBytes,
   std::int32_t c = run.first;
 #if defined(__SSE2__)
   if constexpr (kKind != kKindHue) {
-    const __m128i target = _mm_set1_epi32(
-        static_cast<int>(std::uint32_t{brush.Red} << 16 | std::uint32_t{brush.Green} << 8 |
-                         brush.Blue));
+    const __m128i target = _mm_set1_epi32(static_cast<int>(
+        std::uint32_t{brush.Red} << 16 | std::uint32_t{brush.Green} << 8 | brush.Blue));
     for (; c + 3 <= run.last; c += 4) {
       if constexpr (kSkipZero && !kLogSpans) {
         const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + c));
@@ -289,8 +293,7 @@ void PaintBox(const DabGeometry& g, PixelSurface& surface, const BrushState& bru
   }
 }
 
-using PaintLoop = void (*)(const DabGeometry&, PixelSurface&, const BrushState&,
-                           HueStep&) noexcept;
+using PaintLoop = void (*)(const DabGeometry&, PixelSurface&, const BrushState&, HueStep&) noexcept;
 
 template <std::int32_t kKind>
 constexpr std::array<PaintLoop, 4> kKindLoops = {
@@ -366,9 +369,8 @@ void DabPainter::StampDab(PixelSurface& surface, float x, float y) {
     const std::int64_t start64 = x0 + std::int64_t{y0} * surface.Width;
     const std::int64_t last64 = start64 + std::int64_t{h} * surface.Width;
     const std::int32_t start = SaturateInt32(start64);
-    const std::int32_t last =
-        std::min(SaturateInt32(last64),
-                 h < 0 ? start - 1 : std::numeric_limits<std::int32_t>::max());
+    const std::int32_t last = std::min(
+        SaturateInt32(last64), h < 0 ? start - 1 : std::numeric_limits<std::int32_t>::max());
     AppendSpan(surface, start, last, w);
   }
 
@@ -389,9 +391,9 @@ void DabPainter::StampDab(PixelSurface& surface, float x, float y) {
   g.rows = h + 1;
   g.start = x0 + y0 * surface.Width;
 
-  const auto loop = kPaintLoops[static_cast<std::size_t>(Brush.Kind)]
-                               [static_cast<std::size_t>((Brush.Ring != kOff) * 2 +
-                                                         (Brush.LogSpans != kOff))];
+  const auto loop =
+      kPaintLoops[static_cast<std::size_t>(Brush.Kind)]
+                 [static_cast<std::size_t>((Brush.Ring != kOff) * 2 + (Brush.LogSpans != kOff))];
   loop(g, surface, Brush, Step);
 }
 

@@ -56,8 +56,8 @@ class Canvas {
   std::vector<std::uint32_t> memory_;
 };
 
-BrushState Brush(std::int32_t kind, float size, float edge, std::uint8_t alpha,
-                 bool ring = false, float ringFactor = 0.0f, bool log = false) {
+BrushState Brush(std::int32_t kind, float size, float edge, std::uint8_t alpha, bool ring = false,
+                 float ringFactor = 0.0f, bool log = false) {
   BrushState b;
   b.Kind = kind;
   b.Size = size;
@@ -82,8 +82,8 @@ TEST(StampDabTest, NoPixelsOrNoSizeDoesNothingAndLogsNothing) {
     float size;
   };
   const Case cases[] = {
-      {"empty surface", 0, 5, 10.0f}, {"zero size", 8, 8, 0.0f},
-      {"negative size", 8, 8, -3.0f}, {"NaN size", 8, 8, kNaN},
+      {"empty surface", 0, 5, 10.0f},  {"zero size", 8, 8, 0.0f},
+      {"negative size", 8, 8, -3.0f},  {"NaN size", 8, 8, kNaN},
       {"minus infinity", 8, 8, -kInf},
   };
   for (const Case& c : cases) {
@@ -160,10 +160,10 @@ TEST(StampDabTest, BoxCornersRoundHalvesUp) {
     std::int32_t x0, w;
   };
   const Case cases[] = {
-      {5.0f, 3, 5},   // 2.5 .. 7.5 gives 3 .. 8
-      {0.0f, 0, 3},   // -2.5 .. 2.5 gives -2 (raised to 0) .. 3
-      {5.1f, 3, 5},   // 2.6 .. 7.6 gives 3 .. 8
-      {4.9f, 2, 5},   // 2.4 .. 7.4 gives 2 .. 7
+      {5.0f, 3, 5},  // 2.5 .. 7.5 gives 3 .. 8
+      {0.0f, 0, 3},  // -2.5 .. 2.5 gives -2 (raised to 0) .. 3
+      {5.1f, 3, 5},  // 2.6 .. 7.6 gives 3 .. 8
+      {4.9f, 2, 5},  // 2.4 .. 7.4 gives 2 .. 7
   };
   for (const Case& c : cases) {
     Canvas canvas(20, 10);
@@ -256,7 +256,7 @@ TEST(StampDabTest, RingWithAClosedHoleSkipsOnlyTheCentre) {
                      {0, 0, -1},  // d2 = 0, not above r3^2
                      {1, 0, 1},   // inner ramp: nearest(1 - 0)
                      {3, 0, 3},
-                     {4, 0, 4},   // band
+                     {4, 0, 4},  // band
                  });
 }
 
@@ -264,16 +264,15 @@ TEST(StampDabTest, DiscCoverageIsCappedAndRoundsHalvesToEven) {
   // Peak 21, EdgeFactor 0.5: reach 10.5, a cone whose peak is 10.5.
   ExpectCoverage(Brush(kKindMix, 21.0f, 0.5f, 21),
                  {
-                     {0, 0, 10},   // nearest(10.5) = 10
-                     {3, 0, 8},    // nearest(7.5) = 8
-                     {4, 0, 6},    // nearest(6.5) = 6
-                     {6, 8, 0},    // nearest(0.5) = 0: updated (and written through), unchanged
-                     {10, 3, 0},   // d2 = 109, inside reach^2 = 110.25: nearest(0.06)
-                     {7, 8, -1},   // d2 = 113: outside
+                     {0, 0, 10},  // nearest(10.5) = 10
+                     {3, 0, 8},   // nearest(7.5) = 8
+                     {4, 0, 6},   // nearest(6.5) = 6
+                     {6, 8, 0},   // nearest(0.5) = 0: updated (and written through), unchanged
+                     {10, 3, 0},  // d2 = 109, inside reach^2 = 110.25: nearest(0.06)
+                     {7, 8, -1},  // d2 = 113: outside
                  });
   // Peak 200, reach 240: a solid core of radius 40.
-  ExpectCoverage(Brush(kKindMix, 480.0f, 1.2f, 200),
-                 {{0, 0, 200}, {12, 16, 200}, {0, 20, 200}});
+  ExpectCoverage(Brush(kKindMix, 480.0f, 1.2f, 200), {{0, 0, 200}, {12, 16, 200}, {0, 20, 200}});
 }
 
 // ---------------------------------------------------------------- pixel kinds
@@ -532,8 +531,8 @@ TEST(StampDabTest, InputNoCallerGivesStaysOnTheSurfaceAndInRange) {
       {"infinite size", kInf, 2.0f, 0.0f, 15.0f, 10.0f, false, kAll},
       {"infinite size and centre", kInf, 2.0f, 0.0f, kInf, 10.0f, false, 0},
       {"size 1e-40", 1e-40f, 2.0f, 0.0f, 15.0f, 10.0f, false, 0},
-      {"smallest size", std::numeric_limits<float>::denorm_min(), 2.0f, 0.0f, 15.0f, 10.0f,
-       false, 0},
+      {"smallest size", std::numeric_limits<float>::denorm_min(), 2.0f, 0.0f, 15.0f, 10.0f, false,
+       0},
       {"NaN RingFactor", 10.0f, 2.0f, kNaN, 15.0f, 10.0f, true, -1},
       {"infinite RingFactor", 10.0f, 2.0f, kInf, 15.0f, 10.0f, true, -1},
       {"minus infinite RingFactor", 10.0f, 2.0f, -kInf, 15.0f, 10.0f, true, -1},
@@ -549,9 +548,9 @@ TEST(StampDabTest, InputNoCallerGivesStaysOnTheSurfaceAndInRange) {
         painter.Brush.Blue = 255;
         painter.StampDab(canvas.surface, c.x, c.y);
         const auto changedPixels = [&] {
-          return static_cast<int>(std::count_if(
-              canvas.surface.PixelValues.begin(), canvas.surface.PixelValues.end(),
-              [](std::uint32_t v) { return v != 0x00FF8000u; }));
+          return static_cast<int>(std::count_if(canvas.surface.PixelValues.begin(),
+                                                canvas.surface.PixelValues.end(),
+                                                [](std::uint32_t v) { return v != 0x00FF8000u; }));
         };
         const int changed = changedPixels();
         if (c.changed >= 0) EXPECT_EQ(changed, c.changed);

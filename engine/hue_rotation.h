@@ -29,8 +29,8 @@ namespace hue_detail {
 // falling).  If it passes `neighbour` (the channel holding the bound it moves
 // to), it stops there and the neighbour, now the middle channel of the next
 // sixth, moves back into the range by the overshoot.
-inline void TurnSixth(HueStep& step, float& moving, float& neighbour, float largest,
-                      float smallest, double direction) noexcept {
+inline void TurnSixth(HueStep& step, float& moving, float& neighbour, float largest, float smallest,
+                      double direction) noexcept {
   const std::uint8_t spread =
       SaturateNearestByte(static_cast<double>(largest) - static_cast<double>(smallest));
   step.StepSpread = spread;

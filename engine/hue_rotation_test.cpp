@@ -35,12 +35,12 @@ TEST(RotateHueTest, FullStepTurnsEachPureColourIntoTheNext) {
     Rgb from, to;
   };
   const Case cases[] = {
-      {{255, 0, 0}, {255, 255, 0}},    // red to yellow
-      {{255, 255, 0}, {0, 255, 0}},    // yellow to green
-      {{0, 255, 0}, {0, 255, 255}},    // green to cyan
-      {{0, 255, 255}, {0, 0, 255}},    // cyan to blue
-      {{0, 0, 255}, {255, 0, 255}},    // blue to magenta
-      {{255, 0, 255}, {255, 0, 0}},    // magenta to red
+      {{255, 0, 0}, {255, 255, 0}},  // red to yellow
+      {{255, 255, 0}, {0, 255, 0}},  // yellow to green
+      {{0, 255, 0}, {0, 255, 255}},  // green to cyan
+      {{0, 255, 255}, {0, 0, 255}},  // cyan to blue
+      {{0, 0, 255}, {255, 0, 255}},  // blue to magenta
+      {{255, 0, 255}, {255, 0, 0}},  // magenta to red
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from.r << "," << c.from.g << "," << c.from.b);
@@ -67,9 +67,8 @@ TEST(RotateHueTest, CrossingMovesTheBoundBackByTheOvershoot) {
 }
 
 TEST(RotateHueTest, GreyAndZeroStepsLeaveTheColourAlone) {
-  const Rgb colours[] = {{90, 90, 90},  {10, 20, 30}, {10, 30, 20}, {20, 10, 30},
-                         {30, 20, 10},  {20, 30, 10}, {30, 10, 20}, {0, 0, 0},
-                         {255, 255, 255}};
+  const Rgb colours[] = {{90, 90, 90}, {10, 20, 30}, {10, 30, 20}, {20, 10, 30},   {30, 20, 10},
+                         {20, 30, 10}, {30, 10, 20}, {0, 0, 0},    {255, 255, 255}};
   for (const Rgb& c : colours) {
     SCOPED_TRACE(testing::Message() << c.r << "," << c.g << "," << c.b);
     ExpectColour(Turn(c, 0.0f), c);

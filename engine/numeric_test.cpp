@@ -45,7 +45,7 @@ TEST(NumericTest, NearestByteRoundsHalvesToEvenAndClamps) {
     double v;
     std::uint8_t byte;
   };
-  const Case cases[] = {{127.5, 128}, {128.5, 128}, {0.5, 0},   {254.5, 254}, {254.6, 255},
+  const Case cases[] = {{127.5, 128}, {128.5, 128}, {0.5, 0},  {254.5, 254}, {254.6, 255},
                         {255.0, 255}, {300.0, 255}, {-1.0, 0}, {kInf, 255},  {kNaN, 0}};
   for (const Case& c : cases) EXPECT_EQ(SaturateNearestByte(c.v), c.byte) << c.v;
 }

@@ -16,9 +16,9 @@ TEST(MixChannelTest, MatchesTheDoubleFormulaForEveryInput) {
   for (int v = 0; v < 256; ++v) {
     for (int t = 0; t < 256; ++t) {
       for (int u = 0; u < 256; ++u) {
-        const std::uint32_t mixed = MixChannel(static_cast<std::uint32_t>(v),
-                                               static_cast<std::uint32_t>(t),
-                                               static_cast<std::uint32_t>(u));
+        const std::uint32_t mixed =
+            MixChannel(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(t),
+                       static_cast<std::uint32_t>(u));
         if (mixed != MixInDouble(v, t, u)) {
           FAIL() << "v=" << v << " t=" << t << " u=" << u << ": " << mixed;
         }
@@ -48,7 +48,8 @@ TEST(MixFourPixelsTest, MatchesTheDoubleFormulaForEveryInput) {
           const int w = v + k;
           const int targets[3] = {t ^ 0x5A, 255 - t, t};
           for (int b = 0; b < 3; ++b) {
-            ASSERT_EQ(colour[4 * k + b], MixInDouble(w, targets[b], u)) << w << " " << t << " " << u;
+            ASSERT_EQ(colour[4 * k + b], MixInDouble(w, targets[b], u))
+                << w << " " << t << " " << u;
             ASSERT_EQ(inverted[4 * k + b], MixInDouble(w, 255 - w, u)) << w << " " << u;
           }
           ASSERT_EQ(colour[4 * k + 3], 200 + v % 50);

@@ -36,12 +36,9 @@ TEST(BindSurfaceTest, SetsSizesAndBindsBothViewsToTheCallersBlock) {
     bool bound;
   };
   const Case cases[] = {
-      {245, 3, 244, 2, 735, 122.5f, 1.5f, true},
-      {1, 1, 0, 0, 1, 0.5f, 0.5f, true},
-      {0, 0, -1, -1, 0, 0.0f, 0.0f, false},
-      {0, 7, -1, 6, 0, 0.0f, 3.5f, false},
-      {7, 0, 6, -1, 0, 3.5f, 0.0f, false},
-      {-3, 5, -4, 4, -15, -1.5f, 2.5f, false},
+      {245, 3, 244, 2, 735, 122.5f, 1.5f, true}, {1, 1, 0, 0, 1, 0.5f, 0.5f, true},
+      {0, 0, -1, -1, 0, 0.0f, 0.0f, false},      {0, 7, -1, 6, 0, 0.0f, 3.5f, false},
+      {7, 0, 6, -1, 0, 3.5f, 0.0f, false},       {-3, 5, -4, 4, -15, -1.5f, 2.5f, false},
       {-3, -5, -4, -6, 0, -1.5f, -2.5f, false},  // a positive product of two negative sides
   };
   for (const Case& c : cases) {
@@ -119,10 +116,10 @@ TEST(FillSurfaceTest, SetsEveryPixelAndBackupValue) {
 
   FillSurface(s, 255, 0, 0);
   for (std::size_t i = 0; i < 30; ++i) {
-    EXPECT_EQ(s.PixelBytes[4 * i + 0], 0);  // blue
-    EXPECT_EQ(s.PixelBytes[4 * i + 1], 0);  // green
+    EXPECT_EQ(s.PixelBytes[4 * i + 0], 0);    // blue
+    EXPECT_EQ(s.PixelBytes[4 * i + 1], 0);    // green
     EXPECT_EQ(s.PixelBytes[4 * i + 2], 255);  // red
-    EXPECT_EQ(s.PixelBytes[4 * i + 3], 0);  // reserved
+    EXPECT_EQ(s.PixelBytes[4 * i + 3], 0);    // reserved
     EXPECT_EQ(s.Backup[i], 0x00FF0000u);
   }
   EXPECT_TRUE(block.GuardsIntact());
@@ -186,12 +183,8 @@ TEST_F(RestoreSpansTest, CopiesEachLoggedBoxBackAndEmptiesTheLog) {
       {"a 3 x 2 box", {{{12, 22, 2}}}, {12, 13, 14, 22, 23, 24}},
       {"negative width", {{{12, 22, -1}}}, {}},
       {"end before start", {{{22, 12, 2}}}, {}},
-      {"a clipped entry among good ones",
-       {{{0, 0, 1}}, {{40, 30, 3}}, {{79, 79, 0}}},
-       {0, 1, 79}},
-      {"overlapping boxes",
-       {{{11, 21, 2}}, {{12, 32, 1}}},
-       {11, 12, 13, 21, 22, 23, 32, 33}},
+      {"a clipped entry among good ones", {{{0, 0, 1}}, {{40, 30, 3}}, {{79, 79, 0}}}, {0, 1, 79}},
+      {"overlapping boxes", {{{11, 21, 2}}, {{12, 32, 1}}}, {11, 12, 13, 21, 22, 23, 32, 33}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,8 +200,7 @@ TEST_F(RestoreSpansTest, CopiesEachLoggedBoxBackAndEmptiesTheLog) {
 TEST_F(RestoreSpansTest, NeverWritesOutsideTheSurface) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-  Log({{{-25, 5, 7}}, {{75, 95, 9}}, {{kMin, kMax, kMax}}, {{kMax - 3, kMax, 5}},
-       {{-5, -5, 3}}});
+  Log({{{-25, 5, 7}}, {{75, 95, 9}}, {{kMin, kMax, kMax}}, {{kMax - 3, kMax, 5}}, {{-5, -5, 3}}});
   RestoreSpans(s);
   EXPECT_TRUE(block.GuardsIntact());
   // Inside the surface each row of an entry is restored as far as it reaches.

@@ -105,7 +105,9 @@ void ReferenceStampDab(const BrushState& brush, HueStep& step, PixelSurface& sur
           p[c] = static_cast<std::uint8_t>(Nearest(v + (t - v) * u / 255.0));
         }
       }
-      if (brush.LogSpans == 0) surface.Backup[static_cast<std::size_t>(i)] = surface.PixelValues[static_cast<std::size_t>(i)];
+      if (brush.LogSpans == 0)
+        surface.Backup[static_cast<std::size_t>(i)] =
+            surface.PixelValues[static_cast<std::size_t>(i)];
     }
     dy = Single(double{dy} + scale);
   }
