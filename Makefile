@@ -38,6 +38,8 @@ sanitize-test: | deps
 
 bench: build
 	@$(BUILD_DIR)/bench/engine_bench --benchmark_counters_tabular=true
+	@if [ -x $(BUILD_DIR)/bench/x11_bench ]; then \
+	  $(BUILD_DIR)/bench/x11_bench --benchmark_counters_tabular=true; fi
 
 run: build
 	@scripts/run.sh $(BUILD_DIR)

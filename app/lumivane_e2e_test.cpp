@@ -1,9 +1,8 @@
 // The program `lumivane` on a real X server, driven and looked at as a user
 // would: the saver mode, leaving it, the second-copy check, the modes that
 // end at once, and the display going away.
-#include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <ostream>
@@ -99,7 +98,8 @@ TEST_F(SaverOnXvfb, CoversTheScreenWithoutBorderAndPaintsSprayMarks) {
     const auto pixels = x.Screenshot(width, height);
     painted = PaintedPixels(pixels, width, height);
     return painted >= 300;
-  })) << painted << " painted pixels";
+  })) << painted
+      << " painted pixels";
   KeepScreenshot(x, "saver");
   EXPECT_TRUE(run->Running());
 }
@@ -143,14 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{100, 250}, {400, 100}, {100, 400}},
                   false,
                   false},
-        InputCase{"TheFirstPointStaysAfterIgnoredMoves", {"/s"}, {{180, 100}, {180, 140}}, false,
-                  true},
+        InputCase{
+            "TheFirstPointStaysAfterIgnoredMoves", {"/s"}, {{180, 100}, {180, 140}}, false, true},
         InputCase{"AClickEndsIt", {"/s"}, {}, true, true},
-        InputCase{"WithoutArgumentsMovesNeverEndIt",
-                  {},
-                  {{300, 300}, {310, 320}, {5, 7}},
-                  false,
-                  false},
+        InputCase{
+            "WithoutArgumentsMovesNeverEndIt", {}, {{300, 300}, {310, 320}, {5, 7}}, false, false},
         InputCase{"WithoutArgumentsAClickEndsIt", {}, {}, true, true}),
     [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.Name); });
 
@@ -164,8 +161,8 @@ TEST_F(SaverOnXvfb, ASecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
 
   // The same when a window manager has put the first copy's window into an
   // untitled frame of its own.
-  const ::Window frame = XCreateSimpleWindow(x.Connection(), x.Root(), 0, 0, kScreenWidth,
-                                             kScreenHeight, 0, 0, 0);
+  const ::Window frame =
+      XCreateSimpleWindow(x.Connection(), x.Root(), 0, 0, kScreenWidth, kScreenHeight, 0, 0, 0);
   XReparentWindow(x.Connection(), window, frame, 0, 0);
   XMapWindow(x.Connection(), frame);
   XSync(x.Connection(), False);

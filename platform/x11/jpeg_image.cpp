@@ -1,9 +1,9 @@
 #include "jpeg_image.h"
 
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdio>
-
-#include <jpeglib.h>
 
 namespace lumivane::platform::x11 {
 
@@ -60,9 +60,9 @@ bool Decode(std::span<const std::uint8_t> bytes, DecodedImage& image,
     JSAMPROW rows[1] = {row.data()};
     if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
     for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
-      image.Pixels[y * static_cast<std::size_t>(width) + x] =
-          std::uint32_t{row[3 * x]} << 16U | std::uint32_t{row[3 * x + 1]} << 8U |
-          std::uint32_t{row[3 * x + 2]};
+      image.Pixels[y * static_cast<std::size_t>(width) + x] = std::uint32_t{row[3 * x]} << 16U |
+                                                              std::uint32_t{row[3 * x + 1]} << 8U |
+                                                              std::uint32_t{row[3 * x + 2]};
     }
   }
   const bool complete = info.output_scanline == info.output_height;

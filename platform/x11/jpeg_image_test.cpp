@@ -1,12 +1,11 @@
 #include "jpeg_image.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace lumivane::platform::x11 {
 namespace {

@@ -84,8 +84,8 @@ constexpr Clock::duration kShortestTickGap = std::chrono::microseconds(15625);
 constexpr std::int32_t kLargestSide = 32767;
 // The colour of a form whose design leaves its background to the system.
 constexpr Colour kSystemWindowColour = 0x00C0C0C0;
-constexpr long kFormEvents = ExposureMask | StructureNotifyMask | PointerMotionMask |
-                             ButtonPressMask | EnterWindowMask;
+constexpr long kFormEvents =
+    ExposureMask | StructureNotifyMask | PointerMotionMask | ButtonPressMask | EnterWindowMask;
 
 [[nodiscard]] std::int32_t TwipsToPixels(std::int32_t twips, std::int32_t twipsPerPixel) noexcept {
   const double pixels = std::nearbyint(static_cast<double>(twips) / twipsPerPixel);
@@ -166,11 +166,11 @@ struct X11Desktop::Connection {
     bool ShownOnce = false;
     bool Managed = false;  // a window manager may frame it
     WindowState State = WindowState::Normal;
-    std::int32_t Left = 0;  // twips
-    std::int32_t Top = 0;   // twips
+    std::int32_t Left = 0;         // twips
+    std::int32_t Top = 0;          // twips
     std::int32_t InnerWidth = 0;   // pixels, as the program sees them
     std::int32_t InnerHeight = 0;  // pixels
-    unsigned XWidth = 1;  // what the window was last given
+    unsigned XWidth = 1;           // what the window was last given
     unsigned XHeight = 1;
     unsigned long Background = 0;
     std::unique_ptr<Picture> CurrentPicture;
@@ -322,8 +322,8 @@ struct X11Desktop::Connection {
       }
     };
     fillBackground(std::max(area.Left, coveredRight), area.Top, area.Right, area.Bottom);
-    fillBackground(area.Left, std::max(area.Top, coveredBottom),
-                   std::min(area.Right, coveredRight), area.Bottom);
+    fillBackground(area.Left, std::max(area.Top, coveredBottom), std::min(area.Right, coveredRight),
+                   area.Bottom);
     if (showsPicture) picture->Present(record.Id, gc, area);
     for (const ImagePlacement& placement : record.Images) DrawImage(record, placement, area);
   }
@@ -333,8 +333,8 @@ struct X11Desktop::Connection {
     if (!placement.Image || !picturesShowable) return;
     const DecodedImage& image = *placement.Image;
     const auto rounded = [](float v) {
-      return static_cast<std::int32_t>(std::clamp<double>(std::nearbyint(v), -kLargestSide,
-                                                          kLargestSide));
+      return static_cast<std::int32_t>(
+          std::clamp<double>(std::nearbyint(v), -kLargestSide, kLargestSide));
     };
     const std::int32_t left = rounded(placement.Left);
     const std::int32_t top = rounded(placement.Top);
@@ -348,11 +348,11 @@ struct X11Desktop::Connection {
     const std::int32_t clipRight = std::min(right, area.Right);
     const std::int32_t clipBottom = std::min(bottom, area.Bottom);
     if (clipLeft >= clipRight || clipTop >= clipBottom) return;
-    XImage* ximage = XCreateImage(
-        display, visual, 24, ZPixmap, 0,
-        reinterpret_cast<char*>(const_cast<std::uint32_t*>(image.Pixels.data())),
-        static_cast<unsigned>(image.Width), static_cast<unsigned>(image.Height), 32,
-        image.Width * 4);
+    XImage* ximage =
+        XCreateImage(display, visual, 24, ZPixmap, 0,
+                     reinterpret_cast<char*>(const_cast<std::uint32_t*>(image.Pixels.data())),
+                     static_cast<unsigned>(image.Width), static_cast<unsigned>(image.Height), 32,
+                     image.Width * 4);
     if (ximage == nullptr) return;
     XPutImage(display, record.Id, gc, ximage, clipLeft - left, clipTop - top, clipLeft, clipTop,
               static_cast<unsigned>(clipRight - clipLeft),
@@ -431,12 +431,10 @@ struct X11Desktop::Connection {
       case EnterNotify:
         // A window that appears under the pointer, or that the pointer
         // enters, hears of the pointer's place as of a move.
-        if (record != nullptr && record->Events.MouseMove &&
-            event.xcrossing.mode == NotifyNormal) {
-          record->Events.MouseMove(ButtonBits(event.xcrossing.state),
-                                   ShiftBits(event.xcrossing.state),
-                                   static_cast<float>(event.xcrossing.x),
-                                   static_cast<float>(event.xcrossing.y));
+        if (record != nullptr && record->Events.MouseMove && event.xcrossing.mode == NotifyNormal) {
+          record->Events.MouseMove(
+              ButtonBits(event.xcrossing.state), ShiftBits(event.xcrossing.state),
+              static_cast<float>(event.xcrossing.x), static_cast<float>(event.xcrossing.y));
         }
         break;
       case ButtonPress: {
@@ -684,7 +682,9 @@ class X11Window final : public Window {
               std::int32_t sourceX, std::int32_t sourceY) override {
     auto* record = x_.Live(id_);
     if (record == nullptr || !record->Visible || width <= 0 || height <= 0) return;
-    const auto coordinate = [](std::int32_t v) { return std::clamp(v, -kLargestSide, kLargestSide); };
+    const auto coordinate = [](std::int32_t v) {
+      return std::clamp(v, -kLargestSide, kLargestSide);
+    };
     XCopyArea(x_.display, id_, id_, x_.gc, coordinate(sourceX), coordinate(sourceY), XSide(width),
               XSide(height), coordinate(x), coordinate(y));
   }
@@ -710,10 +710,11 @@ class X11Window final : public Window {
       record->PersistentWidth = record->XWidth;
       record->PersistentHeight = record->XHeight;
       XSetForeground(x_.display, x_.gc, record->Background);
-      XFillRectangle(x_.display, record->Persistent, x_.gc, 0, 0, record->XWidth,
-                     record->XHeight);
+      XFillRectangle(x_.display, record->Persistent, x_.gc, 0, 0, record->XWidth, record->XHeight);
     }
-    const auto coordinate = [](std::int32_t v) { return std::clamp(v, -kLargestSide, kLargestSide); };
+    const auto coordinate = [](std::int32_t v) {
+      return std::clamp(v, -kLargestSide, kLargestSide);
+    };
     XSetForeground(x_.display, x_.gc, x_.Pixel(colour));
     XDrawLine(x_.display, record->Persistent, x_.gc, coordinate(x1), coordinate(y), coordinate(x2),
               coordinate(y));
@@ -927,9 +928,9 @@ std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEve
   attributes.background_pixmap = None;  // the form paints its own background
   attributes.border_pixel = 0;
   attributes.event_mask = kFormEvents;
-  const ::Window id = XCreateWindow(
-      x.display, x.root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
-      CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+  const ::Window id =
+      XCreateWindow(x.display, x.root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
   if (id == None) return nullptr;
   record->Id = id;
 
@@ -958,8 +959,10 @@ std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEve
     XSetWindowAttributes boxAttributes{};
     boxAttributes.background_pixel = x.Pixel(box.BackColour);
     boxAttributes.border_pixel = x.Pixel(0);
-    const int left = std::clamp(TwipsToPixels(box.Left, x.twipsPerPixel), -kLargestSide, kLargestSide);
-    const int top = std::clamp(TwipsToPixels(box.Top, x.twipsPerPixel), -kLargestSide, kLargestSide);
+    const int left =
+        std::clamp(TwipsToPixels(box.Left, x.twipsPerPixel), -kLargestSide, kLargestSide);
+    const int top =
+        std::clamp(TwipsToPixels(box.Top, x.twipsPerPixel), -kLargestSide, kLargestSide);
     const unsigned border = box.Border ? 1U : 0U;
     // Pointer events on the box go on to the form, in the form's pixels.
     XCreateWindow(x.display, id, left, top, XSide(TwipsToPixels(box.Width, x.twipsPerPixel)),
@@ -987,8 +990,7 @@ std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEve
   return std::make_unique<X11Window>(x, id);
 }
 
-std::unique_ptr<Picture> X11Desktop::CreateSurfacePicture(std::int32_t width,
-                                                          std::int32_t height) {
+std::unique_ptr<Picture> X11Desktop::CreateSurfacePicture(std::int32_t width, std::int32_t height) {
   return X11Picture::Create(x_->display, x_->visual, width, height, x_->sharedMemory);
 }
 

@@ -15,9 +15,8 @@ constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 27;
 
 }  // namespace
 
-std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual,
-                                               std::int32_t width, std::int32_t height,
-                                               bool useSharedMemory) {
+std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual, std::int32_t width,
+                                               std::int32_t height, bool useSharedMemory) {
   if (width < 1 || height < 1 || std::int64_t{width} * height > kMaxPicturePixels) return nullptr;
   std::unique_ptr<X11Picture> picture(new X11Picture(display, width, height));
   const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -25,7 +24,8 @@ std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual,
   const auto h = static_cast<unsigned>(height);
 
   if (useSharedMemory) {
-    XImage* image = XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &picture->segment_, w, h);
+    XImage* image =
+        XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &picture->segment_, w, h);
     if (image != nullptr && image->bytes_per_line == width * 4 && image->bits_per_pixel == 32) {
       const int id = shmget(IPC_PRIVATE, count * 4, IPC_CREAT | 0600);
       if (id >= 0) {
@@ -62,9 +62,9 @@ std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual,
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0,
-                               reinterpret_cast<char*>(picture->ownBlock_.data()), w, h, 32,
-                               width * 4);
+  XImage* image =
+      XCreateImage(display, visual, 24, ZPixmap, 0,
+                   reinterpret_cast<char*>(picture->ownBlock_.data()), w, h, 32, width * 4);
   if (image == nullptr || image->bits_per_pixel != 32) {
     if (image != nullptr) {
       image->data = nullptr;

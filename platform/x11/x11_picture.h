@@ -41,9 +41,8 @@ class X11Picture final : public Picture {
   // image can be had.  useSharedMemory false, or a failed segment, gives a
   // picture in this process's memory.
   [[nodiscard]] static std::unique_ptr<X11Picture> Create(Display* display, Visual* visual,
-                                                         std::int32_t width,
-                                                         std::int32_t height,
-                                                         bool useSharedMemory);
+                                                          std::int32_t width, std::int32_t height,
+                                                          bool useSharedMemory);
   ~X11Picture() override;
   X11Picture(const X11Picture&) = delete;
   X11Picture& operator=(const X11Picture&) = delete;

@@ -87,8 +87,8 @@ XvfbSession::XvfbSession(int width, int height) {
   }
   const std::string fd = std::to_string(ends[1]);
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-screen", "0", screen,
-                                    "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> words = {"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                    screen, "-nolisten",  "tcp", "-noreset"};
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

@@ -70,6 +70,7 @@ class ProgramRun {
   ProgramRun& operator=(const ProgramRun&) = delete;
 
   [[nodiscard]] bool Started() const noexcept { return pid_ > 0; }
+  [[nodiscard]] pid_t Pid() const noexcept { return pid_; }
   // The exit status once the program has ended within the bound; -1 when it
   // was ended by a signal; empty while it still runs.
   std::optional<int> WaitForExit(std::chrono::milliseconds bound = kPatience);
@@ -81,8 +82,7 @@ class ProgramRun {
 };
 
 // Waits until the condition holds or the bound passes; whether it held.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds bound = kPatience);
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = kPatience);
 
 // Writes pixels (row 0 at the top) as a PNG file; false when it cannot.
 bool SavePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
