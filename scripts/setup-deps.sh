@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ make ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libjpeg-dev libpng-dev
 )
 
 missing=()
