@@ -1,15 +1,18 @@
 // The program `lumivane` on a real X server, driven and looked at as a user
 // would: the saver mode, leaving it, the second-copy check, the modes that
-// end at once, and the display going away.
-#include <X11/Xlib.h>
+// end at once, the display going away, and the preview pane inside a host
+// program's window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "jpeg_decoder.h"
+#include "preview_picture.h"
 #include "xvfb_session.h"
 
 namespace lumivane {
@@ -19,6 +22,7 @@ using platform::x11::testing::kPatience;
 using platform::x11::testing::ProgramRun;
 using platform::x11::testing::SavePng;
 using platform::x11::testing::WaitUntil;
+using platform::x11::testing::WindowId;
 using platform::x11::testing::XvfbSession;
 
 constexpr const char* kProgram = LUMIVANE_PROGRAM;
@@ -44,12 +48,18 @@ int PaintedPixels(const std::vector<std::uint32_t>& pixels, int width, int heigh
   return count;
 }
 
+// Screenshots the tests take are kept in the build folder, to be looked at.
+void KeepScreenshot(const std::vector<std::uint32_t>& pixels, int width, int height,
+                    const std::string& name) {
+  std::filesystem::create_directories("e2e-screens");
+  (void)SavePng("e2e-screens/" + name + ".png", pixels, width, height);
+}
+
 void KeepScreenshot(const XvfbSession& x, const std::string& name) {
   int width = 0;
   int height = 0;
   const auto pixels = x.Screenshot(width, height);
-  std::filesystem::create_directories("e2e-screens");
-  (void)SavePng("e2e-screens/" + name + ".png", pixels, width, height);
+  KeepScreenshot(pixels, width, height, name);
 }
 
 class SaverOnXvfb : public ::testing::Test {
@@ -72,24 +82,16 @@ class SaverOnXvfb : public ::testing::Test {
 
 TEST_F(SaverOnXvfb, CoversTheScreenWithoutBorderAndPaintsSprayMarks) {
   auto run = StartShown({"/s"});
-  const ::Window window = x.FindTitled(kSaverTitle);
-  ASSERT_NE(window, None);
-  XWindowAttributes attributes{};
-  ASSERT_NE(XGetWindowAttributes(x.Connection(), window, &attributes), 0);
-  EXPECT_EQ(attributes.x, 0);
-  EXPECT_EQ(attributes.y, 0);
-  EXPECT_EQ(attributes.width, kScreenWidth);
-  EXPECT_EQ(attributes.height, kScreenHeight);
-  EXPECT_EQ(attributes.border_width, 0);
-  // Nobody frames or decorates it: it is a direct child of the root.
-  ::Window root = None;
-  ::Window parent = None;
-  ::Window* children = nullptr;
-  unsigned count = 0;
-  ASSERT_NE(XQueryTree(x.Connection(), window, &root, &parent, &children, &count), 0);
-  if (children != nullptr) XFree(children);
-  EXPECT_EQ(parent, x.Root());
-  EXPECT_TRUE(attributes.override_redirect);
+  const auto geometry = x.Geometry(x.FindTitled(kSaverTitle));
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->X, 0);
+  EXPECT_EQ(geometry->Y, 0);
+  EXPECT_EQ(geometry->Width, kScreenWidth);
+  EXPECT_EQ(geometry->Height, kScreenHeight);
+  EXPECT_EQ(geometry->BorderWidth, 0);
+  // Nobody frames or decorates it: it sits on the root itself.
+  EXPECT_EQ(geometry->Parent, x.Root());
+  EXPECT_TRUE(geometry->OverrideRedirect);
 
   int painted = 0;
   EXPECT_TRUE(WaitUntil([&] {
@@ -124,7 +126,7 @@ TEST_P(SaverInput, EndsWithStatusZeroExactlyWhenTheInputAsksForIt) {
   if (input.Click) x.Click();
   if (input.Ends) {
     EXPECT_EQ(run->WaitForExit(), 0);
-    EXPECT_EQ(x.FindTitled(kSaverTitle), None);
+    EXPECT_EQ(x.FindTitled(kSaverTitle), 0u);
     return;
   }
   std::this_thread::sleep_for(kSettle);
@@ -153,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SaverOnXvfb, ASecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
   auto first = StartShown({"/s"});
-  const ::Window window = x.FindTitled(kSaverTitle);
+  const WindowId window = x.FindTitled(kSaverTitle);
   ProgramRun second(kProgram, x.Name(), {"/s"});
   EXPECT_EQ(second.WaitForExit(), 0);
   EXPECT_TRUE(first->Running());
@@ -161,11 +163,7 @@ TEST_F(SaverOnXvfb, ASecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
 
   // The same when a window manager has put the first copy's window into an
   // untitled frame of its own.
-  const ::Window frame =
-      XCreateSimpleWindow(x.Connection(), x.Root(), 0, 0, kScreenWidth, kScreenHeight, 0, 0, 0);
-  XReparentWindow(x.Connection(), window, frame, 0, 0);
-  XMapWindow(x.Connection(), frame);
-  XSync(x.Connection(), False);
+  (void)x.Frame(window);
   ProgramRun third(kProgram, x.Name(), {"/s"});
   EXPECT_EQ(third.WaitForExit(), 0);
   EXPECT_TRUE(first->Running());
@@ -175,7 +173,7 @@ TEST_F(SaverOnXvfb, ModesOtherThanTheSaverEndAtOnceShowingNothing) {
   for (const char* arguments : {"/x", "s"}) {
     ProgramRun run(kProgram, x.Name(), {arguments});
     EXPECT_EQ(run.WaitForExit(), 0) << arguments;
-    EXPECT_EQ(x.FindTitled(kSaverTitle), None) << arguments;
+    EXPECT_EQ(x.FindTitled(kSaverTitle), 0u) << arguments;
   }
 }
 
@@ -183,6 +181,90 @@ TEST_F(SaverOnXvfb, TheDisplayGoingAwayEndsIt) {
   auto run = StartShown({"/s"});
   x.Stop();
   EXPECT_EQ(run->WaitForExit(), 0);
+}
+
+// --- The preview pane ---
+
+constexpr const char* kPaneTitle = "Preview Window";
+
+struct HostCase {
+  const char* Name;
+  int Width;
+  int Height;
+  bool HexNumber;  // the host's number as &H hex rather than decimal
+};
+
+void PrintTo(const HostCase& host, std::ostream* out) { *out << host.Name; }
+
+class PaneInHost : public SaverOnXvfb, public ::testing::WithParamInterface<HostCase> {};
+
+std::string WindowNumber(WindowId window, bool hex) {
+  if (!hex) return std::to_string(window);
+  char text[32];
+  std::snprintf(text, sizeof text, "&H%lX", window);
+  return text;
+}
+
+TEST_P(PaneInHost, ShowsThePictureAtTheTopLeftOnWhiteAndEndsWithTheHost) {
+  const HostCase& host = GetParam();
+  const WindowId hostWindow = x.CreateHostWindow(50, 40, host.Width, host.Height);
+  ProgramRun run(kProgram, x.Name(), {"/p", WindowNumber(hostWindow, host.HexNumber)});
+  ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kPaneTitle)); }))
+      << "no pane window showed";
+  const auto pane = x.Geometry(x.FindTitled(kPaneTitle));
+  ASSERT_TRUE(pane);
+  EXPECT_EQ(pane->Parent, hostWindow);
+  EXPECT_EQ(pane->X, 0);
+  EXPECT_EQ(pane->Y, 0);
+  EXPECT_EQ(pane->Width, host.Width);
+  EXPECT_EQ(pane->Height, host.Height);
+
+  const auto picture = platform::DecodeJpeg(resources::PreviewJpeg());
+  ASSERT_TRUE(picture);
+  // What the host's area of the screen shows: the picture pixel for pixel
+  // from its top-left corner, white wherever the picture does not reach.
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> shown;
+  int wrong = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    shown = x.WindowPixels(hostWindow, width, height);
+    if (width != host.Width || height != host.Height) return false;
+    wrong = 0;
+    for (int py = 0; py < height; ++py) {
+      for (int px = 0; px < width; ++px) {
+        const bool inPicture = px < picture->Width && py < picture->Height;
+        const std::uint32_t expected =
+            inPicture ? picture->Pixels[static_cast<std::size_t>(py) * picture->Width + px]
+                      : kWhite;
+        if (shown[static_cast<std::size_t>(py) * width + px] != expected) ++wrong;
+      }
+    }
+    return wrong == 0;
+  })) << wrong
+      << " pixels differ";
+  KeepScreenshot(shown, width, height, std::string("pane-") + host.Name);
+
+  x.DestroyWindow(hostWindow);
+  EXPECT_EQ(run.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, PaneInHost,
+                         ::testing::Values(HostCase{"ThePicturesOwnSize", 152, 112, false},
+                                           HostCase{"LargerThanThePicture", 200, 150, true}),
+                         [](const ::testing::TestParamInfo<HostCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+TEST_F(SaverOnXvfb, APaneForANumberThatNamesNoWindowEndsAtOnce) {
+  const WindowId host = x.CreateHostWindow(0, 0, 152, 112);
+  x.DestroyWindow(host);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"/p", std::to_string(host)}, {"/p"}, {"/p", "banana"}}) {
+    ProgramRun run(kProgram, x.Name(), arguments);
+    EXPECT_EQ(run.WaitForExit(), 0) << arguments.size();
+    EXPECT_EQ(x.FindTitled(kPaneTitle), 0u);
+  }
 }
 
 }  // namespace

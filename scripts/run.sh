@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `make run`: starts the saver (`lumivane /s`) on the current X display.
 # Without a reachable display it starts a virtual one (Xvfb), runs the saver
-# there for a few seconds, saves a screenshot into the build folder and says
-# where it is.
+# there for a few seconds, saves a screenshot into the build folder, renders
+# a still with lumivane-render and says where both are.
 set -euo pipefail
 build_dir=${1:-build}
 seconds=${LUMIVANE_RUN_SECONDS:-4}
@@ -18,19 +18,34 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$program" /s
 fi
 
-# A still of the saver's own pictures, rendered without a display.  The
-# still renderer fills this in once it is part of the build; until then
-# there is nothing to render.
+# --- still rendering (needs no display) --------------------------------------
+# Renders one full picture of the saver (its first 101 batches) at 1280 x 720
+# with lumivane-render and prints where it is.  The seed is the time of day,
+# as the saver itself would take it.
 render_still() {
-  echo "No still renderer in this build yet: only the screenshot is made."
+  local build_dir=$1
+  local out_dir=$build_dir/run
+  local still=$out_dir/still.png
+  local seed=$(( $(date +%s) % 86400 ))
+  mkdir -p "$out_dir"
+  "$build_dir/tools/render/lumivane-render" --quiet --size 1280x720 --seed "$seed" \
+    --batches 101 "$still"
+  echo "A still of the saver (1280x720, seed $seed): $still"
 }
+# ------------------------------------------------------------------------------
 
 work=$(mktemp -d)
 server=""
 saver=""
+# Ending the virtual display ends the saver on it too.
 cleanup() {
-  [ -n "$saver" ] && kill "$saver" 2>/dev/null && wait "$saver" 2>/dev/null
-  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  if [ -n "$saver" ]; then
+    wait "$saver" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -56,4 +71,4 @@ sleep "$seconds"
 shot="$(cd "$build_dir" && pwd)/run-screenshot.png"
 xwd -root -silent -display "$display" | convert xwd:- "$shot"
 echo "Screenshot of the saver: $shot"
-render_still
+render_still "$build_dir"

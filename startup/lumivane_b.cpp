@@ -5,6 +5,7 @@
 #include <string>
 
 #include "argument_text.h"
+#include "lumivane_r.h"
 #include "lumivane_s.h"
 #include "mode_entries.h"
 #include "window_number.h"

@@ -2,11 +2,6 @@
 
 namespace lumivane {
 
-void ShowPreviewPane(platform::Platform& platform, ModuleVariables& /*module*/,
-                     platform::WindowHandle /*parent*/) {
-  platform.End();
-}
-
 void ShowSettingsDialog(platform::Platform& platform, ModuleVariables& /*module*/) {
   platform.End();
 }

@@ -7,10 +7,6 @@
 
 namespace lumivane {
 
-// The preview pane inside the host's window parent.
-void ShowPreviewPane(platform::Platform& platform, ModuleVariables& module,
-                     platform::WindowHandle parent);
-
 // The settings dialog, modally.
 void ShowSettingsDialog(platform::Platform& platform, ModuleVariables& module);
 

@@ -68,8 +68,8 @@ class FakeWindow final : public Window {
   void SetSize(std::int32_t width, std::int32_t height) override {
     auto* record = Live();
     if (record == nullptr) return;
-    desktop_.SetInnerSize(*record, TwipsToPixels(width, FakeDesktop::kTwipsPerPixel),
-                          TwipsToPixels(height, FakeDesktop::kTwipsPerPixel));
+    desktop_.SetInnerSize(*record, TwipsToPixels(width, desktop_.twipsPerPixelX_),
+                          TwipsToPixels(height, desktop_.twipsPerPixelY_));
   }
   void MoveTo(std::int32_t left, std::int32_t top) override {
     if (auto* record = Live()) {
@@ -79,11 +79,11 @@ class FakeWindow final : public Window {
   }
   std::int32_t Width() const noexcept override {
     const auto* record = desktop_.Find(handle_);
-    return record ? PixelsToTwips(record->InnerWidth, FakeDesktop::kTwipsPerPixel) : 0;
+    return record ? PixelsToTwips(record->InnerWidth, desktop_.twipsPerPixelX_) : 0;
   }
   std::int32_t Height() const noexcept override {
     const auto* record = desktop_.Find(handle_);
-    return record ? PixelsToTwips(record->InnerHeight, FakeDesktop::kTwipsPerPixel) : 0;
+    return record ? PixelsToTwips(record->InnerHeight, desktop_.twipsPerPixelY_) : 0;
   }
   std::int32_t Left() const noexcept override {
     const auto* record = desktop_.Find(handle_);
@@ -144,6 +144,7 @@ class FakeWindow final : public Window {
     auto* record = Live();
     if (record == nullptr || index >= record->Images.size()) return;
     record->Images[index] = {left, top, width, height};
+    desktop_.RepaintWindow(*record);
   }
   void DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Colour colour) override {
     if (auto* record = Live()) desktop_.DrawLineOnWindow(*record, x1, x2, y, colour);
@@ -360,15 +361,38 @@ void FakeDesktop::PostTick() {
 
 // --- Contents ---
 
-WindowHandle FakeDesktop::AddForeignWindow(std::string title) {
+WindowHandle FakeDesktop::AddForeignWindow(std::string title, ScreenRect rect) {
   auto record = std::make_unique<WindowRecord>();
   record->Handle = NewHandle();
   record->Design.Title = std::move(title);
   record->Foreign = true;
   record->Visible = true;
+  record->ForeignRect = rect;
   const WindowHandle handle = record->Handle;
   windows_.push_back(std::move(record));
   return handle;
+}
+
+void FakeDesktop::DestroyWindow(WindowHandle window) {
+  Record("DestroyWindow(" + std::to_string(window) + ")");
+  // Children first learn that their parent has gone, then go themselves.
+  std::vector<WindowHandle> doomed{window};
+  for (std::size_t i = 0; i < doomed.size(); ++i) {
+    for (const auto& record : windows_) {
+      if (record->Alive && record->Parent == doomed[i]) doomed.push_back(record->Handle);
+    }
+  }
+  for (const WindowHandle handle : doomed) {
+    if (auto* record = Find(handle)) {
+      record->Alive = false;
+      record->Visible = false;
+    }
+  }
+}
+
+void FakeDesktop::SetTwipsPerPixel(std::int32_t x, std::int32_t y) noexcept {
+  twipsPerPixelX_ = std::max(x, 1);
+  twipsPerPixelY_ = std::max(y, 1);
 }
 
 void FakeDesktop::AddRegistryKey(const std::string& path) { registry_[path]; }
@@ -422,6 +446,11 @@ const Picture* FakeDesktop::PictureOf(WindowHandle window) const {
   return record ? record->CurrentPicture.get() : nullptr;
 }
 
+Picture* FakeDesktop::PictureOf(WindowHandle window) {
+  auto* record = Find(window);
+  return record ? record->CurrentPicture.get() : nullptr;
+}
+
 // --- Platform ---
 
 void FakeDesktop::End() {
@@ -450,12 +479,15 @@ std::unique_ptr<Window> FakeDesktop::CreateForm(const FormDesign& design, FormEv
   record->Handle = NewHandle();
   record->Design = design;
   record->Events = std::move(events);
+  record->Style = design.Border ? kBorderedFormStyle : kBorderlessFormStyle;
   // Image controls start where the design puts them.
   for (const ImageDesign& image : design.Images) {
-    record->Images.push_back({static_cast<float>(image.Left) / kTwipsPerPixel,
-                              static_cast<float>(image.Top) / kTwipsPerPixel,
-                              static_cast<float>(image.Width) / kTwipsPerPixel,
-                              static_cast<float>(image.Height) / kTwipsPerPixel});
+    const auto x = static_cast<float>(twipsPerPixelX_);
+    const auto y = static_cast<float>(twipsPerPixelY_);
+    record->Images.push_back({static_cast<float>(image.Left) / x, static_cast<float>(image.Top) / y,
+                              static_cast<float>(image.Width) / x,
+                              static_cast<float>(image.Height) / y});
+    record->ImagePictures.push_back(DecodeJpeg(image.Jpeg));
   }
   const WindowHandle handle = record->Handle;
   windows_.push_back(std::move(record));
@@ -474,11 +506,11 @@ std::unique_ptr<Picture> FakeDesktop::CreateSurfacePicture(std::int32_t width,
 }
 
 std::int32_t FakeDesktop::ScreenWidth() const noexcept {
-  return PixelsToTwips(screenWidth_, kTwipsPerPixel);
+  return PixelsToTwips(screenWidth_, twipsPerPixelX_);
 }
 
 std::int32_t FakeDesktop::ScreenHeight() const noexcept {
-  return PixelsToTwips(screenHeight_, kTwipsPerPixel);
+  return PixelsToTwips(screenHeight_, twipsPerPixelY_);
 }
 
 void FakeDesktop::SetScreenMousePointer(std::int16_t pointer) {
@@ -529,15 +561,23 @@ std::optional<ScreenRect> FakeDesktop::WindowRect(WindowHandle window) {
   Record("GetWindowRect(" + std::to_string(window) + ")");
   const auto* record = Find(window);
   if (record == nullptr || !record->Alive) return std::nullopt;
-  const std::int32_t left = TwipsToPixels(record->Left, kTwipsPerPixel);
-  const std::int32_t top = TwipsToPixels(record->Top, kTwipsPerPixel);
+  if (record->Foreign) return record->ForeignRect;
+  const std::int32_t left = TwipsToPixels(record->Left, twipsPerPixelX_);
+  const std::int32_t top = TwipsToPixels(record->Top, twipsPerPixelY_);
   return ScreenRect{left, top, left + record->InnerWidth, top + record->InnerHeight};
 }
 
 bool FakeDesktop::MakeChildOf(Window& window, WindowHandle parent) {
   Record("MakeChildOf(" + std::to_string(window.Handle()) + ", " + std::to_string(parent) + ")");
+  auto* record = Find(window.Handle());
+  if (record == nullptr || !record->Alive) return false;
+  // The style changes before the parent does, so a window that no parent
+  // takes still carries the child bit, and keeps every other bit it had.
+  record->Style |= kStyleChild;
   const auto* host = Find(parent);
-  return host != nullptr && host->Alive;
+  if (host == nullptr || !host->Alive || parent == window.Handle()) return false;
+  record->Parent = parent;
+  return true;
 }
 
 void FakeDesktop::PostCloseRequest(Window& window) {
@@ -596,7 +636,8 @@ void FakeDesktop::SetInnerSize(WindowRecord& record, std::int32_t width, std::in
   record.Image.Height = showable ? height : 0;
   record.Image.Pixels.assign(static_cast<std::size_t>(record.Image.Width) *
                                  static_cast<std::size_t>(record.Image.Height),
-                             kWindowBackground);
+                             record.Design.BackColour.value_or(kWindowBackground));
+  DrawImageControls(record);
   if (record.Events.Resize) record.Events.Resize();
 }
 
@@ -610,6 +651,18 @@ void FakeDesktop::ShowWindow(WindowRecord& record) {
 
 void FakeDesktop::RefreshWindow(WindowRecord& record) {
   ++refreshCount_;
+  CopyPicture(record);
+  DrawImageControls(record);
+}
+
+void FakeDesktop::RepaintWindow(WindowRecord& record) {
+  std::fill(record.Image.Pixels.begin(), record.Image.Pixels.end(),
+            record.Design.BackColour.value_or(kWindowBackground));
+  CopyPicture(record);
+  DrawImageControls(record);
+}
+
+void FakeDesktop::CopyPicture(WindowRecord& record) {
   Picture* picture = record.CurrentPicture.get();
   if (picture == nullptr) return;
   ScreenImage& image = record.Image;
@@ -659,6 +712,46 @@ void FakeDesktop::BitBltWindow(WindowRecord& record, std::int32_t x, std::int32_
   }
 }
 
+void FakeDesktop::DrawImageControls(WindowRecord& record) {
+  ScreenImage& screen = record.Image;
+  // Whole pixels of a control's edge, halves to even; far-off values are
+  // held where they cannot overflow.
+  const auto pixel = [](float v) {
+    if (!(v == v)) return std::int64_t{0};
+    return static_cast<std::int64_t>(std::lrint(std::clamp(static_cast<double>(v), -1e9, 1e9)));
+  };
+  for (std::size_t i = 0; i < record.Images.size(); ++i) {
+    const auto& picture = record.ImagePictures[i];
+    if (!picture) continue;
+    const ImageBounds& bounds = record.Images[i];
+    const std::int64_t left = pixel(bounds.Left);
+    const std::int64_t top = pixel(bounds.Top);
+    // The picture keeps its own size and is cut off at the control's edges.
+    const std::int64_t columns = std::min<std::int64_t>(picture->Width, pixel(bounds.Width));
+    const std::int64_t rows = std::min<std::int64_t>(picture->Height, pixel(bounds.Height));
+    for (std::int64_t y = 0; y < rows; ++y) {
+      const std::int64_t screenY = top + y;
+      if (screenY < 0 || screenY >= screen.Height) continue;
+      for (std::int64_t x = 0; x < columns; ++x) {
+        const std::int64_t screenX = left + x;
+        if (screenX < 0 || screenX >= screen.Width) continue;
+        screen.Pixels[static_cast<std::size_t>(screenY * screen.Width + screenX)] =
+            picture->Pixels[static_cast<std::size_t>(y * picture->Width + x)];
+      }
+    }
+  }
+}
+
+std::uint32_t FakeDesktop::WindowStyle(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record ? record->Style : 0U;
+}
+
+WindowHandle FakeDesktop::ParentOf(WindowHandle window) const {
+  const WindowRecord* record = Find(window);
+  return record ? record->Parent : 0;
+}
+
 std::vector<ImageBounds> FakeDesktop::ImagesOf(WindowHandle window) const {
   const WindowRecord* record = Find(window);
   return record ? record->Images : std::vector<ImageBounds>{};
@@ -676,7 +769,9 @@ void FakeDesktop::DrawLineOnWindow(WindowRecord& record, std::int32_t x1, std::i
   }
 }
 
-void FakeDesktop::Record(std::string call) { calls_.push_back(std::move(call)); }
+void FakeDesktop::Record(std::string call) {
+  if (recordCalls_) calls_.push_back(std::move(call));
+}
 
 FakeDesktop::WindowRecord* FakeDesktop::Find(WindowHandle window) {
   for (auto& record : windows_) {

@@ -3,12 +3,19 @@
 //
 // Implements:
 //   [X] top-level windows with titles (the program's own, and foreign ones a
-//       test adds), visibility, topmost flag, window state, rectangles
+//       test adds with their screen rectangle), visibility, topmost flag,
+//       window state, rectangles, style bits
+//   [X] child windows: MakeChildOf sets the child style bit and the parent;
+//       a window the desktop destroys takes its children with it
+//   [X] twips per pixel, 15 unless a test sets another scale
 //   [X] an event queue: mouse moves and presses, resizes, close requests,
 //       timer ticks; all delivered by the test, none by a clock
 //   [X] a screen image per window, top-down, on which BitBlt and DrawLine
 //       act and to which Refresh copies the picture (flipping its bottom-up
 //       rows)
+//   [X] image controls: their JPEG pictures decoded and drawn at their own
+//       size from each control's top-left corner, clipped to the control,
+//       over the window's background colour
 //   [X] pictures whose memory the desktop allocates; creation can be made to
 //       fail
 //   [X] a registry of keys (present or missing) and values (0 to 8 bytes or
@@ -40,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jpeg_decoder.h"
 #include "platform.h"
 #include "random_generator.h"
 
@@ -87,8 +95,28 @@ enum class ProgramState {
   NoWindowLeft,  // the program returned to the desktop with no window loaded
 };
 
-// The colour a window shows where it has no picture.
+// The colour a window shows where it has no picture, unless its design
+// names a background colour.
 inline constexpr std::uint32_t kWindowBackground = 0x00C0C0C0;
+
+// Window style bits as the desktop numbers them.
+inline constexpr std::uint32_t kStylePopup = 0x80000000U;
+inline constexpr std::uint32_t kStyleChild = 0x40000000U;
+inline constexpr std::uint32_t kStyleClipSiblings = 0x04000000U;
+inline constexpr std::uint32_t kStyleClipChildren = 0x02000000U;
+inline constexpr std::uint32_t kStyleCaption = 0x00C00000U;
+inline constexpr std::uint32_t kStyleSysMenu = 0x00080000U;
+inline constexpr std::uint32_t kStyleThickFrame = 0x00040000U;
+inline constexpr std::uint32_t kStyleMinimiseBox = 0x00020000U;
+inline constexpr std::uint32_t kStyleMaximiseBox = 0x00010000U;
+// What a new form's window has: a pop-up without frame when its design has
+// no border, else an overlapped window with title bar and boxes.
+inline constexpr std::uint32_t kBorderlessFormStyle =
+    kStylePopup | kStyleClipSiblings | kStyleClipChildren;
+inline constexpr std::uint32_t kBorderedFormStyle = kStyleCaption | kStyleSysMenu |
+                                                    kStyleThickFrame | kStyleMinimiseBox |
+                                                    kStyleMaximiseBox | kStyleClipSiblings |
+                                                    kStyleClipChildren;
 // What a new picture holds before anyone paints it.
 inline constexpr std::uint32_t kFreshPicturePattern = 0x00A5A5A5;
 
@@ -134,7 +162,15 @@ class FakeDesktop final : public Platform {
   // --- The desktop's contents ---
 
   void SetArgumentText(std::string text) { argumentText_ = std::move(text); }
-  WindowHandle AddForeignWindow(std::string title);
+  // Another program's top-level window, shown, at the rectangle (screen
+  // pixels).
+  WindowHandle AddForeignWindow(std::string title, ScreenRect rect = {});
+  // Destroys a window and every window inside it, as when its owner closes
+  // it: no handler of any of them is raised.
+  void DestroyWindow(WindowHandle window);
+  // The screen's scale from now on (twips per pixel, each at least 1).
+  // Windows keep their size in pixels.
+  void SetTwipsPerPixel(std::int32_t x, std::int32_t y) noexcept;
   void SetForegroundWindow(WindowHandle window) noexcept { foreground_ = window; }
   void AddRegistryKey(const std::string& path);
   void SetRegistryValue(const std::string& path, const std::string& name, RegistryValue value);
@@ -160,6 +196,10 @@ class FakeDesktop final : public Platform {
 
   // --- Observations ---
 
+  // Whether service calls are recorded (on from the start).  Long runs that
+  // look only at pixels switch it off, so the record does not grow without
+  // end.
+  void SetCallRecording(bool on) noexcept { recordCalls_ = on; }
   // Every service call, in order, as text such as "ShowCursor(0) -> -1".
   [[nodiscard]] const std::vector<std::string>& Calls() const noexcept { return calls_; }
   [[nodiscard]] int CountCalls(std::string_view prefix) const;
@@ -173,8 +213,13 @@ class FakeDesktop final : public Platform {
   [[nodiscard]] bool IsTopmost(WindowHandle window) const;
   [[nodiscard]] const ScreenImage& Screen(WindowHandle window) const;
   [[nodiscard]] const Picture* PictureOf(WindowHandle window) const;
+  [[nodiscard]] Picture* PictureOf(WindowHandle window);
   // Where the window's image controls stand; empty for a window it does not know.
   [[nodiscard]] std::vector<ImageBounds> ImagesOf(WindowHandle window) const;
+  // The window's style bits; 0 for a window it does not know.
+  [[nodiscard]] std::uint32_t WindowStyle(WindowHandle window) const;
+  // The window that holds it as a child, or 0 for a top-level one.
+  [[nodiscard]] WindowHandle ParentOf(WindowHandle window) const;
   [[nodiscard]] std::int16_t ScreenMousePointer() const noexcept { return mousePointer_; }
   // The first loaded form of type T, or none.
   template <class T>
@@ -197,8 +242,8 @@ class FakeDesktop final : public Platform {
                                                               std::int32_t height) override;
   [[nodiscard]] std::int32_t ScreenWidth() const noexcept override;
   [[nodiscard]] std::int32_t ScreenHeight() const noexcept override;
-  [[nodiscard]] std::int32_t TwipsPerPixelX() const noexcept override { return kTwipsPerPixel; }
-  [[nodiscard]] std::int32_t TwipsPerPixelY() const noexcept override { return kTwipsPerPixel; }
+  [[nodiscard]] std::int32_t TwipsPerPixelX() const noexcept override { return twipsPerPixelX_; }
+  [[nodiscard]] std::int32_t TwipsPerPixelY() const noexcept override { return twipsPerPixelY_; }
   void SetScreenMousePointer(std::int16_t pointer) override;
   void Randomize() override;
   [[nodiscard]] float Rnd() override;
@@ -221,8 +266,6 @@ class FakeDesktop final : public Platform {
   friend class FakeTimer;
   friend class FakeRegistryKey;
 
-  static constexpr std::int32_t kTwipsPerPixel = 15;
-
   struct WindowRecord {
     WindowHandle Handle = 0;
     FormDesign Design;
@@ -233,6 +276,9 @@ class FakeDesktop final : public Platform {
     bool ShownOnce = false;
     bool Topmost = false;
     WindowState State = WindowState::Normal;
+    std::uint32_t Style = 0;
+    WindowHandle Parent = 0;
+    ScreenRect ForeignRect;  // where a foreign window stands
     std::int32_t Left = 0;  // twips
     std::int32_t Top = 0;   // twips
     std::int32_t InnerWidth = 0;   // pixels
@@ -240,6 +286,9 @@ class FakeDesktop final : public Platform {
     ScreenImage Image;
     std::unique_ptr<Picture> CurrentPicture;
     std::vector<ImageBounds> Images;  // one per image control of the design
+    // The image controls' pictures, decoded once; empty where the bytes are
+    // no JPEG.
+    std::vector<std::optional<DecodedImage>> ImagePictures;
   };
 
   struct TimerRecord {
@@ -271,6 +320,9 @@ class FakeDesktop final : public Platform {
   void SetInnerSize(WindowRecord& record, std::int32_t width, std::int32_t height);
   void ShowWindow(WindowRecord& record);
   void RefreshWindow(WindowRecord& record);
+  void RepaintWindow(WindowRecord& record);
+  void CopyPicture(WindowRecord& record);
+  void DrawImageControls(WindowRecord& record);
   void BitBltWindow(WindowRecord& record, std::int32_t x, std::int32_t y, std::int32_t width,
                     std::int32_t height, std::int32_t sourceX, std::int32_t sourceY);
   void DrawLineOnWindow(WindowRecord& record, std::int32_t x1, std::int32_t x2, std::int32_t y,
@@ -283,6 +335,8 @@ class FakeDesktop final : public Platform {
   std::string argumentText_;
   std::int32_t screenWidth_;   // pixels
   std::int32_t screenHeight_;  // pixels
+  std::int32_t twipsPerPixelX_ = 15;
+  std::int32_t twipsPerPixelY_ = 15;
   ProgramState state_ = ProgramState::NotStarted;
 
   std::vector<std::unique_ptr<WindowRecord>> windows_;
@@ -306,6 +360,7 @@ class FakeDesktop final : public Platform {
   bool failNextForm_ = false;
 
   std::vector<std::string> calls_;
+  bool recordCalls_ = true;
   std::int64_t yieldCount_ = 0;
   std::int64_t refreshCount_ = 0;
   std::int64_t bitBltCount_ = 0;

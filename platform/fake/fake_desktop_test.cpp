@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <numeric>
+#include <vector>
+
+#include "testing/solid_jpeg.h"
 
 namespace lumivane::platform::fake {
 namespace {
@@ -132,6 +135,70 @@ TEST(FakeDesktop, ScriptedDrawsComeFirstThenTheSeededGenerator) {
   b.Randomize();
   EXPECT_EQ(a.Rnd(), b.Rnd());
   EXPECT_EQ(a.DrawCount(), 3);
+}
+
+TEST(FakeDesktop, ImageControlsShowTheirPictureUncutOnlyInsideTheControl) {
+  const auto jpeg = testing::SolidJpeg(6, 5, 0x00204080);
+  const std::uint32_t colour = DecodeJpeg(jpeg)->Pixels[0];
+  FakeDesktop desktop("", 100, 100);
+  desktop.SetTwipsPerPixel(12, 10);
+  std::unique_ptr<Window> win;
+  desktop.Start([&] {
+    FormDesign design;
+    design.Title = "images";
+    design.BackColour = 0x00FFFFFF;
+    // Designed at (1, 2) pixels, 4 x 3 pixels: smaller than the picture.
+    design.Images.push_back({"Img", 12, 20, 48, 30, jpeg});
+    win = desktop.CreateForm(design, {});
+    win->SetSize(10 * 12, 8 * 10);
+  });
+  const auto expect = [&](std::int32_t left, std::int32_t top, std::int32_t right,
+                          std::int32_t bottom) {
+    const ScreenImage& screen = desktop.Screen(win->Handle());
+    ASSERT_EQ(screen.Width, 10);
+    ASSERT_EQ(screen.Height, 8);
+    for (std::int32_t y = 0; y < 8; ++y) {
+      for (std::int32_t x = 0; x < 10; ++x) {
+        const bool inside = x >= left && x < right && y >= top && y < bottom;
+        EXPECT_EQ(screen.At(x, y), inside ? colour : 0x00FFFFFFU) << x << "," << y;
+      }
+    }
+  };
+  expect(1, 2, 5, 5);
+  // A larger control shows the picture at its own size; moving it repaints.
+  win->PlaceImage(0, 3.0f, 1.0f, 50.0f, 50.0f);
+  expect(3, 1, 9, 6);
+  // Past the window's edges the picture is cut off.
+  win->PlaceImage(0, 7.0f, 6.0f, 50.0f, 50.0f);
+  expect(7, 6, 10, 8);
+}
+
+TEST(FakeDesktop, AChildGainsTheChildBitKeepsTheRestAndGoesWithItsParent) {
+  FakeDesktop desktop;
+  const WindowHandle host = desktop.AddForeignWindow("host", {10, 20, 110, 70});
+  std::unique_ptr<Window> bordered;
+  std::unique_ptr<Window> borderless;
+  desktop.Start([&] {
+    FormDesign design;
+    design.Title = "bordered";
+    bordered = desktop.CreateForm(design, {});
+    design.Title = "borderless";
+    design.Border = false;
+    borderless = desktop.CreateForm(design, {});
+  });
+  EXPECT_EQ(desktop.WindowRect(host)->Right, 110);
+  EXPECT_EQ(desktop.WindowStyle(bordered->Handle()), kBorderedFormStyle);
+  EXPECT_TRUE(desktop.MakeChildOf(*bordered, host));
+  EXPECT_TRUE(desktop.MakeChildOf(*borderless, host));
+  EXPECT_EQ(desktop.WindowStyle(bordered->Handle()), kBorderedFormStyle | kStyleChild);
+  EXPECT_EQ(desktop.WindowStyle(borderless->Handle()), kBorderlessFormStyle | kStyleChild);
+  EXPECT_EQ(desktop.ParentOf(borderless->Handle()), host);
+  EXPECT_FALSE(desktop.MakeChildOf(*borderless, 12345));  // no such window
+  EXPECT_EQ(desktop.ParentOf(borderless->Handle()), host);
+  desktop.DestroyWindow(host);
+  EXPECT_FALSE(desktop.IsLoaded(bordered->Handle()));
+  EXPECT_FALSE(desktop.IsLoaded(borderless->Handle()));
+  EXPECT_EQ(desktop.WindowRect(host), std::nullopt);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@
 #include <utility>
 #include <vector>
 
-#include "jpeg_image.h"
+#include "jpeg_decoder.h"
 #include "random_generator.h"
 #include "x11_picture.h"
 

@@ -1,6 +1,7 @@
 #include "xvfb_session.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
@@ -145,9 +146,9 @@ void XvfbSession::Stop() {
   }
 }
 
-::Window XvfbSession::Root() const noexcept { return DefaultRootWindow(display_); }
+WindowId XvfbSession::Root() const noexcept { return DefaultRootWindow(display_); }
 
-::Window XvfbSession::FindTitled(const std::string& title) const {
+WindowId XvfbSession::FindTitled(const std::string& title) const {
   for (const ::Window top : Children(display_, Root())) {
     if (const auto name = Title(display_, top)) {
       if (*name == title) return top;
@@ -161,7 +162,7 @@ void XvfbSession::Stop() {
   return None;
 }
 
-bool XvfbSession::Viewable(::Window window) const {
+bool XvfbSession::Viewable(WindowId window) const {
   XWindowAttributes attributes{};
   return window != None && XGetWindowAttributes(display_, window, &attributes) != 0 &&
          attributes.map_state == IsViewable;
@@ -171,7 +172,7 @@ std::vector<std::uint32_t> XvfbSession::Screenshot(int& width, int& height) cons
   return WindowPixels(Root(), width, height);
 }
 
-std::vector<std::uint32_t> XvfbSession::WindowPixels(::Window window, int& width,
+std::vector<std::uint32_t> XvfbSession::WindowPixels(WindowId window, int& width,
                                                      int& height) const {
   width = 0;
   height = 0;
@@ -191,6 +192,51 @@ std::vector<std::uint32_t> XvfbSession::WindowPixels(::Window window, int& width
   }
   XDestroyImage(image);
   return pixels;
+}
+
+std::optional<WindowGeometry> XvfbSession::Geometry(WindowId window) const {
+  XWindowAttributes attributes{};
+  if (window == None || XGetWindowAttributes(display_, window, &attributes) == 0) {
+    return std::nullopt;
+  }
+  ::Window root = None;
+  ::Window parent = None;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display_, window, &root, &parent, &children, &count) == 0) return std::nullopt;
+  if (children != nullptr) XFree(children);
+  return WindowGeometry{attributes.x,
+                        attributes.y,
+                        attributes.width,
+                        attributes.height,
+                        attributes.border_width,
+                        attributes.override_redirect != 0,
+                        parent};
+}
+
+WindowId XvfbSession::CreateHostWindow(int x, int y, int width, int height) const {
+  const ::Window host = XCreateSimpleWindow(display_, Root(), x, y, static_cast<unsigned>(width),
+                                            static_cast<unsigned>(height), 0, 0, 0x808080);
+  XMapRaised(display_, host);
+  XSync(display_, False);
+  return host;
+}
+
+void XvfbSession::DestroyWindow(WindowId window) const {
+  XDestroyWindow(display_, window);
+  XSync(display_, False);
+}
+
+WindowId XvfbSession::Frame(WindowId window) const {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display_, window, &attributes);
+  const ::Window frame = XCreateSimpleWindow(display_, Root(), attributes.x, attributes.y,
+                                             static_cast<unsigned>(attributes.width),
+                                             static_cast<unsigned>(attributes.height), 0, 0, 0);
+  XReparentWindow(display_, window, frame, 0, 0);
+  XMapWindow(display_, frame);
+  XSync(display_, False);
+  return frame;
 }
 
 void XvfbSession::MovePointer(int x, int y) const {

@@ -3,7 +3,6 @@
 // driving the server as a user would.
 #pragma once
 
-#include <X11/Xlib.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -13,7 +12,23 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay;  // Xlib's connection, kept out of the tests' sight
+
 namespace lumivane::platform::x11::testing {
+
+// An X window id; 0 for none.
+using WindowId = unsigned long;
+
+// Where a window stands, as the server reports it.
+struct WindowGeometry {
+  int X = 0;  // inside its parent
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+  int BorderWidth = 0;
+  bool OverrideRedirect = false;
+  WindowId Parent = 0;
+};
 
 // A generous bound for what should happen "at once": long enough for a
 // loaded machine and a sanitized build, short enough that a hang fails.
@@ -33,8 +48,7 @@ class XvfbSession {
   [[nodiscard]] bool Failed() const noexcept { return display_ == nullptr; }
   [[nodiscard]] const std::string& Why() const noexcept { return why_; }
   [[nodiscard]] const std::string& Name() const noexcept { return name_; }  // ":N"
-  [[nodiscard]] Display* Connection() const noexcept { return display_; }
-  [[nodiscard]] ::Window Root() const noexcept;
+  [[nodiscard]] WindowId Root() const noexcept;
 
   // Ends the server, as when a desktop session goes away.
   void Stop();
@@ -42,20 +56,27 @@ class XvfbSession {
   // --- Looking and driving ---
 
   // The top-level window with the title in _NET_WM_NAME or WM_NAME, also
-  // inside an untitled frame; None when there is none.
-  [[nodiscard]] ::Window FindTitled(const std::string& title) const;
-  [[nodiscard]] bool Viewable(::Window window) const;
+  // inside an untitled frame; 0 when there is none.
+  [[nodiscard]] WindowId FindTitled(const std::string& title) const;
+  [[nodiscard]] bool Viewable(WindowId window) const;
+  [[nodiscard]] std::optional<WindowGeometry> Geometry(WindowId window) const;
+  // A shown top-level window of the test's own, grey, width x height pixels
+  // at (x, y), as a host program's window would be.
+  WindowId CreateHostWindow(int x, int y, int width, int height) const;
+  void DestroyWindow(WindowId window) const;
+  // Puts the window into a new untitled frame, as a window manager does.
+  WindowId Frame(WindowId window) const;
   // The screen's pixels, row 0 at the top, as red * 65536 + green * 256 + blue.
   [[nodiscard]] std::vector<std::uint32_t> Screenshot(int& width, int& height) const;
   // The pixels of a window's area of the screen.
-  [[nodiscard]] std::vector<std::uint32_t> WindowPixels(::Window window, int& width,
+  [[nodiscard]] std::vector<std::uint32_t> WindowPixels(WindowId window, int& width,
                                                         int& height) const;
   void MovePointer(int x, int y) const;
   void Click() const;
 
  private:
   pid_t server_ = -1;
-  Display* display_ = nullptr;
+  _XDisplay* display_ = nullptr;
   std::string name_;
   std::string why_;
 };

@@ -1,0 +1,32 @@
+// Writing a still as a PNG or JPEG file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "still_renderer.h"
+
+namespace lumivane::render {
+
+// The still as an 8-bit RGB PNG file, rows top-down, lossless.  Empty when
+// the library fails (out of memory).
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> EncodePng(const Still& still);
+
+// The still as a baseline JPEG file (colour, 4:2:0, optimised Huffman
+// tables) of the given quality, 1 (smallest) to 100 (best).  Empty when the
+// quality is out of range or the library fails.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> EncodeJpeg(const Still& still,
+                                                                 int quality);
+
+// Writes bytes to path so that path either keeps what it held before or
+// holds all of bytes: they go to a new file beside it, which replaces path
+// only once it is complete and on disk.  The file gets the permissions a new
+// file would get.  Returns an empty string on success, else what went wrong
+// (the new file is removed then).
+[[nodiscard]] std::string WriteFileAtomically(const std::string& path,
+                                              std::span<const std::uint8_t> bytes);
+
+}  // namespace lumivane::render
