@@ -6,10 +6,13 @@
 //   Refresh            showing a full-screen picture, alone
 //   Smear              the 6000 block copies of 256 x 256 pixels, each
 //                      followed by a yield, as the 101st tick makes them
+//   TimerPace          ticks a 1 ms timer gets in a second of yields (the
+//                      desktop holds timers to 64 a second)
 //   ProgramMemory      resident memory of a running `lumivane /s`
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -125,6 +128,21 @@ BENCHMARK_DEFINE_F(OnXvfb, Smear)(benchmark::State& state) {
   }
 }
 BENCHMARK_REGISTER_F(OnXvfb, Smear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_DEFINE_F(OnXvfb, TimerPace)(benchmark::State& state) {
+  if (!desktop) return;
+  FullScreenForm form(*desktop);
+  std::int64_t ticks = 0;
+  const auto timer = form.Window->CreateTimer(1, [&ticks] { ++ticks; });
+  timer->SetEnabled(true);
+  for (auto _ : state) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) desktop->Yield();
+  }
+  state.counters["ticks_per_second"] =
+      static_cast<double>(ticks) / static_cast<double>(state.iterations());
+}
+BENCHMARK_REGISTER_F(OnXvfb, TimerPace)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Kilobytes of VmRSS in /proc/<pid>/status; 0 when it cannot be read.
 long ResidentKilobytes(pid_t pid) {

@@ -49,6 +49,8 @@ class XvfbSession {
   [[nodiscard]] const std::string& Why() const noexcept { return why_; }
   [[nodiscard]] const std::string& Name() const noexcept { return name_; }  // ":N"
   [[nodiscard]] WindowId Root() const noexcept;
+  // The test's own connection, for tests of the backend itself.
+  [[nodiscard]] _XDisplay* Connection() const noexcept { return display_; }
 
   // Ends the server, as when a desktop session goes away.
   void Stop();
