@@ -1,5 +1,7 @@
 #include "mode_entries.h"
 
+#include "lumivane_p.h"
+
 namespace lumivane {
 
 void ShowPreviewPane(platform::Platform& platform, ModuleVariables& /*module*/,
@@ -7,8 +9,8 @@ void ShowPreviewPane(platform::Platform& platform, ModuleVariables& /*module*/,
   platform.End();
 }
 
-void ShowSettingsDialog(platform::Platform& platform, ModuleVariables& /*module*/) {
-  platform.End();
+void ShowSettingsDialog(platform::Platform& platform, ModuleVariables& module) {
+  ShowLumivane_P(platform, module);
 }
 
 }  // namespace lumivane
