@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,7 +55,15 @@ struct ScreenPoint {
 // Colours are red * 65536 + green * 256 + blue.
 using Colour = std::uint32_t;
 
-// A picture box placed on a form at design time.
+// Mouse pointers of a control: the default arrow, or the control's own mouse
+// icon (SetControlMouseIcon); a control with kPointerCustom and no icon yet
+// shows the arrow.
+inline constexpr std::int16_t kPointerDefault = 0;
+inline constexpr std::int16_t kPointerCustom = 99;
+
+// A picture box placed on a form at design time.  With Border it has a
+// single 3-D border inside its design rectangle; its inner area (ScaleWidth,
+// ScaleHeight) is what the border leaves.
 struct PictureBoxDesign {
   std::string Name;
   std::int32_t Left = 0;    // twips
@@ -63,6 +72,61 @@ struct PictureBoxDesign {
   std::int32_t Height = 0;  // twips
   Colour BackColour = 0;
   bool Border = true;
+  // Repaints come from the box's picture and persistent image, never from
+  // the program.
+  bool AutoRedraw = false;
+  std::int16_t TabIndex = 0;
+  std::int16_t MousePointer = kPointerDefault;
+};
+
+// The font of a captioned control.  The backend takes the desktop's nearest
+// font for Name and Charset; text is never drawn as boxes where a font with
+// the glyphs exists.
+struct FontDesign {
+  std::string Name;            // UTF-8
+  float Size = 9.0f;           // points
+  std::int16_t Weight = 400;   // 400 normal, 700 bold
+  bool Underline = false;
+  std::uint8_t Charset = 0;    // the desktop's character-set number; 128 is Japanese
+};
+
+// A label placed on a form at design time.  Its caption is drawn in
+// ForeColour in its font; with TransparentBackground the form's image shows
+// around the glyphs.  With AutoSize the label takes the size of its text
+// from its design top-left corner.  A press and release of the primary
+// button over it raises its Click.
+struct LabelDesign {
+  std::string Name;
+  std::int16_t Index = -1;  // its element number in a control array of that name; -1: none
+  std::int32_t Left = 0;    // twips
+  std::int32_t Top = 0;     // twips
+  std::int32_t Width = 0;   // twips
+  std::int32_t Height = 0;  // twips
+  std::string Caption;      // UTF-8
+  Colour ForeColour = 0;
+  bool TransparentBackground = false;
+  bool AutoSize = false;
+  FontDesign Font;
+  std::int16_t TabIndex = 0;
+  std::int16_t MousePointer = kPointerDefault;
+};
+
+// A push button in the graphical style, placed on a form at design time: its
+// face is filled with BackColour and carries the caption, centred, in its
+// font.  While the primary button is held down over it the face shows
+// pressed in; releasing the button over it raises its Click.  It is neither
+// the form's default nor its cancel button.
+struct ButtonDesign {
+  std::string Name;
+  std::int32_t Left = 0;    // twips
+  std::int32_t Top = 0;     // twips
+  std::int32_t Width = 0;   // twips
+  std::int32_t Height = 0;  // twips
+  std::string Caption;      // UTF-8
+  Colour BackColour = 0x00C0C0C0;
+  FontDesign Font;
+  std::int16_t TabIndex = 0;
+  std::int16_t MousePointer = kPointerDefault;
 };
 
 // An image control placed on a form at design time: a windowless holder that
@@ -82,14 +146,27 @@ struct ImageDesign {
 struct FormDesign {
   std::string Title;  // UTF-8; also what FindWindowByTitle matches
   bool Border = true;         // false: no border, title bar or control box
+  // With Border: a fixed frame that the user cannot resize, and a title bar
+  // with the close box only (no minimise or maximise box).
+  bool FixedSingle = false;
+  // The inner size the window is made with, in twips (pixels at the screen's
+  // twips per pixel); 0 leaves it to the desktop.
+  std::int32_t ClientWidth = 0;
+  std::int32_t ClientHeight = 0;
   bool ShowInTaskbar = true;
   bool KeyPreview = false;
   // Redraw from a memory copy.  Off: the window keeps no drawing of its own
   // and its device context draws straight onto the screen.
   bool AutoRedraw = false;
   std::optional<Colour> BackColour;  // empty: the system's window colour
+  std::optional<Colour> ForeColour;  // of lines and text drawn on the form itself
+  // The window's icon: the bytes of an .ico file; empty: the desktop's own.
+  // Must outlive the window.
+  std::span<const std::uint8_t> Icon;
   std::vector<PictureBoxDesign> PictureBoxes;
   std::vector<ImageDesign> Images;
+  std::vector<LabelDesign> Labels;
+  std::vector<ButtonDesign> Buttons;
 };
 
 // The handlers a form gives its window.  Each one that is empty is not
@@ -101,6 +178,8 @@ struct FormEvents {
   std::function<void(std::int16_t button, std::int16_t shift, float x, float y)> MouseMove;
   // A request to close the window; setting cancel to true keeps it.
   std::function<void(bool& cancel)> CloseRequest;
+  // The click handlers of the form's labels and buttons, by control name.
+  std::map<std::string, std::function<void()>, std::less<>> Click;
 };
 
 // A picture made of a 32-bit bottom-up pixel block: Width x Height values,
@@ -129,12 +208,35 @@ class Timer {
 
 enum class WindowState : std::int16_t { Normal = 0, Minimised = 1, Maximised = 2 };
 
-// One form's window.  It exists, hidden, from CreateForm on, until Unload or
-// until the object goes.
-class Window {
+// Something that shows a Picture: a form's window or a picture box on it.
+class PictureTarget {
  public:
-  virtual ~Window() = default;
+  virtual ~PictureTarget() = default;
 
+  // Inner size in pixels.  Zero or negative where the desktop reports it so.
+  [[nodiscard]] virtual float ScaleWidth() const noexcept = 0;
+  [[nodiscard]] virtual float ScaleHeight() const noexcept = 0;
+
+  // Makes the picture the target's Picture and shows it from then on; the
+  // previous picture is released.  An empty pointer keeps the current one.
+  virtual void SetPicture(std::unique_ptr<Picture> picture) = 0;
+  // The picture shown, or none.  The target owns it.
+  [[nodiscard]] virtual Picture* CurrentPicture() noexcept = 0;
+  // Repaints the whole target from its picture at once.
+  virtual void Refresh() = 0;
+};
+
+// A picture box of a form's design, owned by the form's window and valid as
+// long as the Window object.  Its inner area is the design rectangle less
+// the border.  Refresh shows the picture on the screen; a program that
+// refreshes once per frame and calls Platform::WaitForNextFrame in between
+// has its frames presented in step with the display.
+class PictureBox : public PictureTarget {};
+
+// One form's window.  It exists, hidden, from CreateForm on, until Unload or
+// until the object goes.  Its PictureTarget side is the form's inner area.
+class Window : public PictureTarget {
+ public:
   // The desktop's number for the window (hWnd); never 0 for a live window.
   [[nodiscard]] virtual WindowHandle Handle() const noexcept = 0;
 
@@ -148,10 +250,6 @@ class Window {
   [[nodiscard]] virtual std::int32_t Top() const noexcept = 0;
   virtual void SetWindowState(WindowState state) = 0;
 
-  // Inner size in pixels.  Zero or negative where the desktop reports it so.
-  [[nodiscard]] virtual float ScaleWidth() const noexcept = 0;
-  [[nodiscard]] virtual float ScaleHeight() const noexcept = 0;
-
   // Shows the window without waiting (modeless).
   virtual void Show() = 0;
   // Shows the window modally, with no owner: returns when it is closed or
@@ -161,14 +259,6 @@ class Window {
   // Destroys the window.  No handler of it is raised afterwards; its
   // picture and timers stop.  The form object itself stays valid.
   virtual void Unload() = 0;
-
-  // Makes the picture the window's Picture and shows it from then on; the
-  // previous picture is released.  An empty pointer keeps the current one.
-  virtual void SetPicture(std::unique_ptr<Picture> picture) = 0;
-  // The picture shown, or none.  The window owns it.
-  [[nodiscard]] virtual Picture* CurrentPicture() noexcept = 0;
-  // Repaints the whole window from its picture at once.
-  virtual void Refresh() = 0;
 
   // Copies a block of the pixels the window shows on the screen to another
   // place of the same window (one device context as source and target).
@@ -185,6 +275,18 @@ class Window {
   // Draws a horizontal line from x1 to x2 (inclusive) on row y into the
   // window's persistent image (pixels).
   virtual void DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Colour colour) = 0;
+
+  // The picture box of the design with that name, or none.
+  [[nodiscard]] virtual PictureBox* FindPictureBox(std::string_view name) noexcept = 0;
+
+  // Gives the design's control (label, button or picture box) with that
+  // name the mouse icon read from a .cur file; it shows over the control
+  // while the control's MousePointer is kPointerCustom and no screen-wide
+  // pointer overrides it.  The bytes must outlive the window.  Returns false,
+  // changing nothing, when there is no such control or the file cannot be
+  // read.
+  virtual bool SetControlMouseIcon(std::string_view control,
+                                   std::span<const std::uint8_t> cursorFile) = 0;
 
   // Keeps the window above every window that is not topmost, without moving,
   // sizing or activating it.  Returns false when the desktop refuses.
@@ -215,8 +317,8 @@ class RegistryKey {
       std::string_view name, std::span<std::uint8_t> buffer) = 0;
 };
 
-// Screen-wide mouse pointers: 0 leaves every window its own pointer.
-inline constexpr std::int16_t kPointerDefault = 0;
+// Screen-wide mouse pointers: kPointerDefault (0) leaves every window and
+// control its own pointer.
 inline constexpr std::int16_t kPointerHourglass = 11;
 
 // Caption-zoom animation between two rectangles (opening or closing a
@@ -239,6 +341,15 @@ class Platform {
   [[noreturn]] virtual void End() = 0;
   // Runs the handlers of every pending event to completion, then returns.
   virtual void Yield() = 0;
+  // The yield of an animation loop that paints one frame per pass: sleeps
+  // until the display's next refresh, running each event's handler as the
+  // event comes meanwhile, then runs those still pending and returns.  The
+  // refreshes are those of the display at its own rate, or 60 per second
+  // where the rate cannot be read; a call that comes after a refresh was
+  // missed waits for the next one, never for the missed one.  So a loop that
+  // refreshes one picture per pass shows at most one frame per display
+  // refresh and stays idle in between, while input is handled as it comes.
+  virtual void WaitForNextFrame() = 0;
   // Keeps a loaded form alive for the rest of the program.
   virtual void KeepLoaded(std::unique_ptr<Form> form) = 0;
 

@@ -269,12 +269,33 @@ TEST(Main, SaverModeHidesTheCursorBeforeLoadingTheWindow) {
 }
 
 TEST(Main, DefaultEntriesOfModesStillToComeEndTheProgram) {
-  for (const std::string arguments : {"/p 12", "/c"}) {
+  for (const std::string arguments : {"/p 12"}) {
     FakeDesktop desktop(arguments);
     ModuleVariables module;
     desktop.Start([&] { Main(desktop, module); });
     EXPECT_EQ(desktop.State(), ProgramState::EndCalled) << arguments;
   }
+}
+
+// The settings dialog shows modally and keeps the program up until one of
+// its ways out ends it.
+TEST(Main, SettingsModeShowsTheDialogModally) {
+  FakeDesktop desktop("/c", 800, 600);
+  ModuleVariables module;
+  platform::WindowHandle dialog = 0;
+  desktop.ScheduleAt(platform::fake::kMillisecond, [&] {
+    dialog = desktop.WindowTitled(kSettingsTitle);
+    desktop.PostTick();
+  });
+  desktop.ScheduleAt(50 * platform::fake::kMillisecond,
+                     [&] { desktop.PostClick(dialog, "Cmd_OK"); });
+  desktop.Start([&] { Main(desktop, module); });
+  EXPECT_EQ(desktop.State(), ProgramState::EndCalled);
+  ASSERT_NE(dialog, 0);
+  EXPECT_EQ(desktop.CountCalls("ShowModal(" + std::to_string(dialog) + ")"), 1);
+  EXPECT_TRUE(desktop.IsVisible(dialog));
+  EXPECT_GE(desktop.BoxRefreshTimes(dialog, "Display").size(), 3U);  // the preview ran
+  EXPECT_EQ(desktop.Now(), 50 * platform::fake::kMillisecond);
 }
 
 TEST(Main, SaverThatCannotBeMadeLeavesNoWindow) {

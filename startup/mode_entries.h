@@ -1,5 +1,5 @@
-// The modes that start-up hands over to and whose windows are still to come:
-// until they exist, each ends the program.
+// The modes that start-up hands over to.  A mode whose window is still to
+// come ends the program.
 #pragma once
 
 #include "module_variables.h"
@@ -7,7 +7,8 @@
 
 namespace lumivane {
 
-// The settings dialog, modally.
+// The settings dialog, modally; returns when it is closed (it never is:
+// both its ways out end the program).
 void ShowSettingsDialog(platform::Platform& platform, ModuleVariables& module);
 
 }  // namespace lumivane

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <utility>
 
+#include "icon_file.h"
+
 namespace lumivane::platform::fake {
 
 namespace {
@@ -45,6 +47,9 @@ std::int32_t PixelsToTwips(std::int32_t pixels, std::int32_t twipsPerPixel) noex
                                std::numeric_limits<std::int32_t>::max()));
 }
 
+// The width of a picture box's 3-D border on each side, in pixels.
+constexpr std::int32_t kBoxBorder = 2;
+
 std::string Quoted(std::string_view text) {
   std::string quoted = "\"";
   quoted.append(text);
@@ -54,9 +59,55 @@ std::string Quoted(std::string_view text) {
 
 }  // namespace
 
+class FakePictureBox final : public PictureBox {
+ public:
+  FakePictureBox(FakeDesktop& desktop, WindowHandle window, std::size_t index)
+      : desktop_(desktop), window_(window), index_(index) {}
+
+  float ScaleWidth() const noexcept override {
+    const auto* box = Box();
+    return box ? static_cast<float>(box->InnerWidth) : 0.0f;
+  }
+  float ScaleHeight() const noexcept override {
+    const auto* box = Box();
+    return box ? static_cast<float>(box->InnerHeight) : 0.0f;
+  }
+  void SetPicture(std::unique_ptr<Picture> picture) override {
+    auto* box = LiveBox();
+    if (box == nullptr || picture == nullptr) return;
+    box->CurrentPicture = std::move(picture);
+  }
+  Picture* CurrentPicture() noexcept override {
+    auto* box = Box();
+    return box ? box->CurrentPicture.get() : nullptr;
+  }
+  void Refresh() override {
+    if (auto* box = LiveBox()) desktop_.RefreshBox(*box);
+  }
+
+ private:
+  FakeDesktop::BoxRecord* Box() const noexcept {
+    auto* record = desktop_.Find(window_);
+    return record ? record->Boxes[index_].get() : nullptr;
+  }
+  FakeDesktop::BoxRecord* LiveBox() const noexcept {
+    auto* record = desktop_.Find(window_);
+    return record != nullptr && record->Alive ? record->Boxes[index_].get() : nullptr;
+  }
+
+  FakeDesktop& desktop_;
+  WindowHandle window_;
+  std::size_t index_;
+};
+
 class FakeWindow final : public Window {
  public:
-  FakeWindow(FakeDesktop& desktop, WindowHandle handle) : desktop_(desktop), handle_(handle) {}
+  FakeWindow(FakeDesktop& desktop, WindowHandle handle) : desktop_(desktop), handle_(handle) {
+    const auto* record = desktop_.Find(handle_);
+    for (std::size_t i = 0; record != nullptr && i < record->Boxes.size(); ++i) {
+      boxes_.push_back(std::make_unique<FakePictureBox>(desktop_, handle_, i));
+    }
+  }
   ~FakeWindow() override {
     if (auto* record = desktop_.Find(handle_)) record->Alive = false;
   }
@@ -108,11 +159,7 @@ class FakeWindow final : public Window {
     if (auto* record = Live()) desktop_.ShowWindow(*record);
   }
   void ShowModal() override {
-    auto* record = Live();
-    if (record == nullptr) return;
-    desktop_.Record("ShowModal(" + std::to_string(handle_) + ")");
-    desktop_.ShowWindow(*record);
-    desktop_.RunPendingEvents();
+    if (Live() != nullptr) desktop_.ShowModal(handle_);
   }
   void Hide() override {
     if (auto* record = Live()) record->Visible = false;
@@ -149,6 +196,23 @@ class FakeWindow final : public Window {
   void DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Colour colour) override {
     if (auto* record = Live()) desktop_.DrawLineOnWindow(*record, x1, x2, y, colour);
   }
+  PictureBox* FindPictureBox(std::string_view name) noexcept override {
+    const auto* record = desktop_.Find(handle_);
+    if (record == nullptr) return nullptr;
+    for (std::size_t i = 0; i < record->Boxes.size(); ++i) {
+      if (record->Boxes[i]->Name == name) return boxes_[i].get();
+    }
+    return nullptr;
+  }
+  bool SetControlMouseIcon(std::string_view control,
+                           std::span<const std::uint8_t> cursorFile) override {
+    desktop_.Record("SetControlMouseIcon(" + std::to_string(handle_) + ", " + Quoted(control) +
+                    ")");
+    auto* found = desktop_.FindControl(handle_, control);
+    if (found == nullptr || !ReadIconFile(cursorFile)) return false;
+    found->MouseIcon = cursorFile;
+    return true;
+  }
   bool SetTopmost() override {
     auto* record = Live();
     desktop_.Record("SetTopmost(" + std::to_string(handle_) + ")");
@@ -167,6 +231,7 @@ class FakeWindow final : public Window {
 
   FakeDesktop& desktop_;
   WindowHandle handle_;
+  std::vector<std::unique_ptr<FakePictureBox>> boxes_;
 };
 
 class FakeTimer final : public Timer {
@@ -238,11 +303,14 @@ FakeDesktop::~FakeDesktop() {
 
 template <class Step>
 void FakeDesktop::RunGuarded(const Step& step) {
-  if (Ended()) return;
+  if (Over()) return;
   state_ = ProgramState::Running;
   try {
     step();
   } catch (const ProgramEnd&) {
+    return;
+  } catch (const RunStopped&) {
+    state_ = ProgramState::Stopped;
     return;
   }
   const bool anyLoaded = std::any_of(windows_.begin(), windows_.end(), [](const auto& record) {
@@ -271,11 +339,11 @@ void FakeDesktop::Tick() {
 }
 
 void FakeDesktop::Ticks(int count) {
-  for (int i = 0; i < count && !Ended(); ++i) Tick();
+  for (int i = 0; i < count && !Over(); ++i) Tick();
 }
 
 void FakeDesktop::RunPendingEvents() {
-  while (!events_.empty() && !Ended()) {
+  while (!events_.empty() && !Over()) {
     const Event event = events_.front();
     events_.pop_front();
     Dispatch(event);
@@ -325,6 +393,18 @@ void FakeDesktop::Dispatch(const Event& event) {
         record->Alive = false;
       }
       break;
+    case EventKind::Press:
+      if (auto* control = FindControl(event.Window, event.Control)) control->Pressed = true;
+      break;
+    case EventKind::Release: {
+      auto* control = FindControl(event.Window, event.Control);
+      if (control == nullptr || !control->Pressed) break;
+      control->Pressed = false;
+      if (!event.Inside) break;
+      const auto handler = record->Events.Click.find(event.Control);
+      if (handler != record->Events.Click.end() && handler->second) handler->second();
+      break;
+    }
     case EventKind::Tick:
       break;
   }
@@ -349,6 +429,28 @@ void FakeDesktop::PostResize(WindowHandle window, std::int32_t innerWidth,
 
 void FakeDesktop::PostCloseRequest(WindowHandle window) {
   events_.push_back({EventKind::CloseRequest, window, 0, 0, 0.0f, 0.0f, 0, 0, 0});
+}
+
+void FakeDesktop::PostPress(WindowHandle window, std::string control) {
+  Event event{EventKind::Press, window, 0, 0, 0.0f, 0.0f, 0, 0, 0};
+  event.Control = std::move(control);
+  events_.push_back(std::move(event));
+}
+
+void FakeDesktop::PostRelease(WindowHandle window, std::string control, bool inside) {
+  Event event{EventKind::Release, window, 0, 0, 0.0f, 0.0f, 0, 0, 0};
+  event.Control = std::move(control);
+  event.Inside = inside;
+  events_.push_back(std::move(event));
+}
+
+void FakeDesktop::PostClick(WindowHandle window, const std::string& control) {
+  PostPress(window, control);
+  PostRelease(window, control, true);
+}
+
+void FakeDesktop::ScheduleAt(std::int64_t at, std::function<void()> action) {
+  scheduled_.emplace(at, std::move(action));
 }
 
 void FakeDesktop::PostTick() {
@@ -451,6 +553,53 @@ Picture* FakeDesktop::PictureOf(WindowHandle window) {
   return record ? record->CurrentPicture.get() : nullptr;
 }
 
+const FormDesign* FakeDesktop::DesignOf(WindowHandle window) const {
+  const auto* record = Find(window);
+  return record ? &record->Design : nullptr;
+}
+
+const ScreenImage& FakeDesktop::BoxScreen(WindowHandle window, std::string_view box) const {
+  const auto* found = FindBox(window, box);
+  return found ? found->Image : noScreen_;
+}
+
+const Picture* FakeDesktop::BoxPictureOf(WindowHandle window, std::string_view box) const {
+  const auto* found = FindBox(window, box);
+  return found ? found->CurrentPicture.get() : nullptr;
+}
+
+std::vector<std::int64_t> FakeDesktop::BoxRefreshTimes(WindowHandle window,
+                                                      std::string_view box) const {
+  const auto* found = FindBox(window, box);
+  return found ? found->RefreshTimes : std::vector<std::int64_t>{};
+}
+
+std::vector<DrawnLine> FakeDesktop::LinesOf(WindowHandle window) const {
+  const auto* record = Find(window);
+  return record ? record->Lines : std::vector<DrawnLine>{};
+}
+
+bool FakeDesktop::IsPressed(WindowHandle window, std::string_view control) const {
+  const auto* found = FindControl(window, control);
+  return found != nullptr && found->Pressed;
+}
+
+ShownPointer FakeDesktop::PointerAt(WindowHandle window, float x, float y) const {
+  if (mousePointer_ != kPointerDefault) return {PointerKind::Hourglass, {}};
+  const auto* record = Find(window);
+  if (record == nullptr) return {};
+  for (const ControlRecord& control : record->Controls) {
+    const bool inside = x >= control.Left && x < control.Left + control.Width &&
+                        y >= control.Top && y < control.Top + control.Height;
+    if (!inside) continue;
+    if (control.MousePointer == kPointerCustom && !control.MouseIcon.empty()) {
+      return {PointerKind::Icon, control.MouseIcon};
+    }
+    return {};
+  }
+  return {};
+}
+
 // --- Platform ---
 
 void FakeDesktop::End() {
@@ -463,6 +612,57 @@ void FakeDesktop::Yield() {
   ++yieldCount_;
   if (OnYield) OnYield(yieldCount_);
   RunPendingEvents();
+}
+
+void FakeDesktop::WaitForNextFrame() {
+  ++waitCount_;
+  if (OnWaitForNextFrame) OnWaitForNextFrame(waitCount_);
+  RunPendingEvents();
+  // Asleep until the refresh; input that comes before it is handled at once.
+  const std::int64_t refresh = pacer_.NextFrameAt(now_);
+  while (!Over() && RunNextScheduled(refresh)) {
+    RunPendingEvents();
+  }
+  AdvanceClock(refresh);
+  RunPendingEvents();
+}
+
+void FakeDesktop::ShowModal(WindowHandle window) {
+  Record("ShowModal(" + std::to_string(window) + ")");
+  if (auto* record = Find(window)) ShowWindow(*record);
+  for (;;) {
+    RunPendingEvents();
+    const auto* record = Find(window);
+    if (Over() || record == nullptr || !record->Alive || !record->Visible) return;
+    // With nothing pending and nothing to come, the program would wait for
+    // the user for ever.
+    if (!RunNextScheduled(std::nullopt)) throw RunStopped{};
+  }
+}
+
+void FakeDesktop::AdvanceClock(std::int64_t at) {
+  if (at > stopAt_) {
+    if (stopAt_ > now_) {
+      idleTime_ += stopAt_ - now_;
+      now_ = stopAt_;
+    }
+    throw RunStopped{};
+  }
+  if (at > now_) {
+    idleTime_ += at - now_;
+    now_ = at;
+  }
+}
+
+bool FakeDesktop::RunNextScheduled(std::optional<std::int64_t> notAfter) {
+  if (scheduled_.empty()) return false;
+  const auto next = scheduled_.begin();
+  if (notAfter && next->first > *notAfter) return false;
+  AdvanceClock(next->first);
+  const std::function<void()> action = std::move(next->second);
+  scheduled_.erase(next);
+  if (action) action();
+  return true;
 }
 
 void FakeDesktop::KeepLoaded(std::unique_ptr<Form> form) {
@@ -480,6 +680,47 @@ std::unique_ptr<Window> FakeDesktop::CreateForm(const FormDesign& design, FormEv
   record->Design = design;
   record->Events = std::move(events);
   record->Style = design.Border ? kBorderedFormStyle : kBorderlessFormStyle;
+  const auto pixelsX = [this](std::int32_t twips) {
+    return static_cast<float>(twips) / static_cast<float>(twipsPerPixelX_);
+  };
+  const auto pixelsY = [this](std::int32_t twips) {
+    return static_cast<float>(twips) / static_cast<float>(twipsPerPixelY_);
+  };
+  if (design.ClientWidth > 0 && design.ClientHeight > 0) {
+    record->InnerWidth = TwipsToPixels(design.ClientWidth, twipsPerPixelX_);
+    record->InnerHeight = TwipsToPixels(design.ClientHeight, twipsPerPixelY_);
+    record->Image.Width = record->InnerWidth;
+    record->Image.Height = record->InnerHeight;
+    record->Image.Pixels.assign(static_cast<std::size_t>(record->InnerWidth) *
+                                    static_cast<std::size_t>(record->InnerHeight),
+                                design.BackColour.value_or(kWindowBackground));
+  }
+  for (const LabelDesign& label : design.Labels) {
+    record->Controls.push_back({label.Name, ControlKind::Label, pixelsX(label.Left),
+                                pixelsY(label.Top), pixelsX(label.Width), pixelsY(label.Height),
+                                label.MousePointer, {}, false});
+  }
+  for (const ButtonDesign& button : design.Buttons) {
+    record->Controls.push_back({button.Name, ControlKind::Button, pixelsX(button.Left),
+                                pixelsY(button.Top), pixelsX(button.Width), pixelsY(button.Height),
+                                button.MousePointer, {}, false});
+  }
+  for (const PictureBoxDesign& box : design.PictureBoxes) {
+    record->Controls.push_back({box.Name, ControlKind::PictureBox, pixelsX(box.Left),
+                                pixelsY(box.Top), pixelsX(box.Width), pixelsY(box.Height),
+                                box.MousePointer, {}, false});
+    auto boxRecord = std::make_unique<BoxRecord>();
+    boxRecord->Name = box.Name;
+    const std::int32_t border = box.Border ? 2 * kBoxBorder : 0;
+    boxRecord->InnerWidth = std::max(TwipsToPixels(box.Width, twipsPerPixelX_) - border, 0);
+    boxRecord->InnerHeight = std::max(TwipsToPixels(box.Height, twipsPerPixelY_) - border, 0);
+    boxRecord->Image.Width = boxRecord->InnerWidth;
+    boxRecord->Image.Height = boxRecord->InnerHeight;
+    boxRecord->Image.Pixels.assign(static_cast<std::size_t>(boxRecord->InnerWidth) *
+                                       static_cast<std::size_t>(boxRecord->InnerHeight),
+                                   box.BackColour);
+    record->Boxes.push_back(std::move(boxRecord));
+  }
   // Image controls start where the design puts them.
   for (const ImageDesign& image : design.Images) {
     const auto x = static_cast<float>(twipsPerPixelX_);
@@ -587,11 +828,16 @@ void FakeDesktop::PostCloseRequest(Window& window) {
 
 std::optional<ScreenPoint> FakeDesktop::CursorPosition() {
   Record("GetCursorPos");
-  return std::nullopt;
+  return cursor_;
 }
 
-void FakeDesktop::AnimateCaptionZoom(Window& window, const ZoomRects& /*rects*/) {
-  Record("AnimateCaptionZoom(" + std::to_string(window.Handle()) + ")");
+void FakeDesktop::AnimateCaptionZoom(Window& window, const ZoomRects& rects) {
+  const auto text = [](const ScreenRect& r) {
+    return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " +
+           std::to_string(r.Right) + ", " + std::to_string(r.Bottom) + ")";
+  };
+  Record("AnimateCaptionZoom(" + std::to_string(window.Handle()) + ", " + text(rects.From) +
+         " -> " + text(rects.To) + ")");
 }
 
 bool FakeDesktop::OpenAddress(std::string_view address) {
@@ -679,6 +925,24 @@ void FakeDesktop::CopyPicture(WindowRecord& record) {
   }
 }
 
+void FakeDesktop::RefreshBox(BoxRecord& box) {
+  ++refreshCount_;
+  box.RefreshTimes.push_back(now_);
+  Picture* picture = box.CurrentPicture.get();
+  if (picture == nullptr) return;
+  ScreenImage& image = box.Image;
+  const auto bits = picture->Bits();
+  const std::int32_t rows = std::min(image.Height, picture->Height());
+  const std::int32_t columns = std::min(image.Width, picture->Width());
+  for (std::int32_t row = 0; row < rows; ++row) {
+    const std::size_t from = static_cast<std::size_t>(picture->Height() - 1 - row) *
+                             static_cast<std::size_t>(picture->Width());
+    const std::size_t to = static_cast<std::size_t>(row) * static_cast<std::size_t>(image.Width);
+    std::copy_n(bits.begin() + static_cast<std::ptrdiff_t>(from), columns,
+                image.Pixels.begin() + static_cast<std::ptrdiff_t>(to));
+  }
+}
+
 void FakeDesktop::BitBltWindow(WindowRecord& record, std::int32_t x, std::int32_t y,
                                std::int32_t width, std::int32_t height, std::int32_t sourceX,
                                std::int32_t sourceY) {
@@ -759,6 +1023,7 @@ std::vector<ImageBounds> FakeDesktop::ImagesOf(WindowHandle window) const {
 
 void FakeDesktop::DrawLineOnWindow(WindowRecord& record, std::int32_t x1, std::int32_t x2,
                                    std::int32_t y, Colour colour) {
+  record.Lines.push_back({x1, x2, y, colour});
   ScreenImage& image = record.Image;
   if (y < 0 || y >= image.Height) return;
   const std::int32_t from = std::max(std::min(x1, x2), 0);
@@ -771,6 +1036,35 @@ void FakeDesktop::DrawLineOnWindow(WindowRecord& record, std::int32_t x1, std::i
 
 void FakeDesktop::Record(std::string call) {
   if (recordCalls_) calls_.push_back(std::move(call));
+}
+
+FakeDesktop::ControlRecord* FakeDesktop::FindControl(WindowHandle window, std::string_view name) {
+  auto* record = Find(window);
+  if (record == nullptr) return nullptr;
+  for (auto& control : record->Controls) {
+    if (control.Name == name) return &control;
+  }
+  return nullptr;
+}
+
+const FakeDesktop::ControlRecord* FakeDesktop::FindControl(WindowHandle window,
+                                                           std::string_view name) const {
+  const auto* record = Find(window);
+  if (record == nullptr) return nullptr;
+  for (const auto& control : record->Controls) {
+    if (control.Name == name) return &control;
+  }
+  return nullptr;
+}
+
+const FakeDesktop::BoxRecord* FakeDesktop::FindBox(WindowHandle window,
+                                                   std::string_view name) const {
+  const auto* record = Find(window);
+  if (record == nullptr) return nullptr;
+  for (const auto& box : record->Boxes) {
+    if (box->Name == name) return box.get();
+  }
+  return nullptr;
 }
 
 FakeDesktop::WindowRecord* FakeDesktop::Find(WindowHandle window) {

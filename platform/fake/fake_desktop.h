@@ -12,10 +12,20 @@
 //       timer ticks; all delivered by the test, none by a clock
 //   [X] a screen image per window, top-down, on which BitBlt and DrawLine
 //       act and to which Refresh copies the picture (flipping its bottom-up
-//       rows)
+//       rows); one per picture box likewise, the box's inner area
 //   [X] image controls: their JPEG pictures decoded and drawn at their own
 //       size from each control's top-left corner, clipped to the control,
 //       over the window's background colour
+//   [X] labels and push buttons as the design gives them (captions, fonts,
+//       colours, tab order kept for the tests to read), press and release of
+//       a control with the button's pressed state and the control's click,
+//       per-control mouse icons and which pointer shows at a point, the
+//       window's icon
+//   [X] a modal show with a message loop of its own, returning when the
+//       window is closed or hidden
+//   [X] a display clock that moves only while the program waits, frame
+//       pacing on it at a settable refresh rate, and input scheduled at given
+//       times on it
 //   [X] pictures whose memory the desktop allocates; creation can be made to
 //       fail
 //   [X] a registry of keys (present or missing) and values (0 to 8 bytes or
@@ -28,13 +38,23 @@
 //   [X] a record of every service call, in order
 // Does not implement:
 //   [ ] drawing of controls, text, cursors or window frames (outer and inner
-//       size are equal)
-//   [ ] a nested message loop of its own for modal windows: ShowModal runs
-//       the pending events and returns
+//       size are equal; a label keeps its design size)
+//   [ ] timer ticks by the clock: ticks come only from the test (Tick,
+//       PostTick, also inside a scheduled action)
 //
 // Ending the program throws ProgramEnd, which only the desktop's own run
 // entries (Start, DispatchEvents, Tick) catch; afterwards every run entry
 // does nothing, so no code of the program runs after its end.
+//
+// The clock.  The program never waits on its own: time stands still while
+// handlers run and moves on only inside WaitForNextFrame (to the display's
+// next refresh) and inside a modal show with nothing pending (to the next
+// scheduled action).  Scheduled actions run when the clock reaches their
+// time inside a wait, as input that arrives while the program sleeps.  A
+// wait that would pass the stop time, and a modal show that has nothing
+// pending and nothing scheduled (the program would wait for the user for
+// ever), stop the run: RunStopped unwinds to the run entry like ProgramEnd,
+// and the state becomes Stopped.
 #pragma once
 
 #include <cstdint>
@@ -43,11 +63,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "jpeg_decoder.h"
+#include "frame_pacer.h"
 #include "platform.h"
 #include "random_generator.h"
 
@@ -56,6 +78,9 @@ namespace lumivane::platform::fake {
 // What End throws.  Deliberately not derived from std::exception, so that no
 // handler for library errors can take it for one.
 struct ProgramEnd final {};
+// What stops a run at the stop time or when nothing more can happen; not a
+// std::exception either.
+struct RunStopped final {};
 
 // Where an image control stands, in its window's pixels.
 struct ImageBounds {
@@ -93,7 +118,27 @@ enum class ProgramState {
   Running,
   EndCalled,     // the program called End
   NoWindowLeft,  // the program returned to the desktop with no window loaded
+  Stopped,       // the desktop stopped the run while the program waited (see the clock)
 };
+
+// The pointer that shows at a point of a window.
+enum class PointerKind { Arrow, Hourglass, Icon };
+struct ShownPointer {
+  PointerKind Kind = PointerKind::Arrow;
+  std::span<const std::uint8_t> Icon;  // the .cur bytes, for PointerKind::Icon
+};
+
+// One DrawLine call on a window.
+struct DrawnLine {
+  std::int32_t X1 = 0;
+  std::int32_t X2 = 0;
+  std::int32_t Y = 0;
+  Colour LineColour = 0;
+};
+
+// Nanoseconds of the display clock.
+inline constexpr std::int64_t kMillisecond = 1'000'000;
+inline constexpr std::int64_t kSecond = 1'000'000'000;
 
 // The colour a window shows where it has no picture, unless its design
 // names a background colour.
@@ -143,6 +188,8 @@ class FakeDesktop final : public Platform {
   [[nodiscard]] bool Ended() const noexcept {
     return state_ == ProgramState::EndCalled || state_ == ProgramState::NoWindowLeft;
   }
+  // Ended or stopped: no code of the program runs any more.
+  [[nodiscard]] bool Over() const noexcept { return Ended() || state_ == ProgramState::Stopped; }
 
   // --- Events ---
 
@@ -155,6 +202,13 @@ class FakeDesktop final : public Platform {
   void PostResize(WindowHandle window, std::int32_t innerWidth, std::int32_t innerHeight);
   void PostCloseRequest(WindowHandle window);
   void PostTick();
+  // The primary button goes down over the control, and comes up over it
+  // (inside) or elsewhere.  A release inside after a press raises the
+  // control's click.
+  void PostPress(WindowHandle window, std::string control);
+  void PostRelease(WindowHandle window, std::string control, bool inside = true);
+  // A press and a release inside.
+  void PostClick(WindowHandle window, const std::string& control);
   // Called at the start of every Yield with its number (1, 2, ...), before the
   // pending events run: where a test puts input in the middle of a loop.
   std::function<void(std::int64_t yieldNumber)> OnYield;
@@ -189,6 +243,22 @@ class FakeDesktop final : public Platform {
   [[nodiscard]] std::size_t ScriptedDrawsLeft() const noexcept { return scriptedDraws_.size(); }
   [[nodiscard]] std::int64_t DrawCount() const noexcept { return drawCount_; }
   void SetClock(double secondsSinceMidnight) noexcept { clock_ = secondsSinceMidnight; }
+  // The mouse position CursorPosition reports; empty: it fails.
+  void SetCursorPosition(std::optional<ScreenPoint> point) noexcept { cursor_ = point; }
+
+  // --- The display clock (see above) ---
+
+  [[nodiscard]] std::int64_t Now() const noexcept { return now_; }
+  // The display's refreshes per second; empty: the display does not tell.
+  void SetDisplayRefreshRate(std::optional<double> rate) noexcept { pacer_ = FramePacer(rate); }
+  [[nodiscard]] const FramePacer& Pacer() const noexcept { return pacer_; }
+  // Runs the action when the clock reaches `at` inside a wait; actions of the
+  // same time run in the order they were scheduled.
+  void ScheduleAt(std::int64_t at, std::function<void()> action);
+  // Where the run stops at the latest (one second unless set).
+  void SetStopTime(std::int64_t at) noexcept { stopAt_ = at; }
+  // Called at the start of every WaitForNextFrame with its number (1, 2, ...).
+  std::function<void(std::int64_t waitNumber)> OnWaitForNextFrame;
   // The next `count` pictures cannot be made.
   void FailNextPictures(int count) noexcept { failingPictures_ = count; }
   // The next form cannot be made.
@@ -206,6 +276,9 @@ class FakeDesktop final : public Platform {
   [[nodiscard]] std::int64_t YieldCount() const noexcept { return yieldCount_; }
   [[nodiscard]] std::int64_t RefreshCount() const noexcept { return refreshCount_; }
   [[nodiscard]] std::int64_t BitBltCount() const noexcept { return bitBltCount_; }
+  [[nodiscard]] std::int64_t WaitCount() const noexcept { return waitCount_; }
+  // The display-clock time the program spent waiting.
+  [[nodiscard]] std::int64_t IdleTime() const noexcept { return idleTime_; }
   // The live top-level window with the title, or 0.
   [[nodiscard]] WindowHandle WindowTitled(std::string_view title) const;
   [[nodiscard]] bool IsLoaded(WindowHandle window) const;
@@ -220,6 +293,20 @@ class FakeDesktop final : public Platform {
   [[nodiscard]] std::uint32_t WindowStyle(WindowHandle window) const;
   // The window that holds it as a child, or 0 for a top-level one.
   [[nodiscard]] WindowHandle ParentOf(WindowHandle window) const;
+  // The design the window was made with, or none.
+  [[nodiscard]] const FormDesign* DesignOf(WindowHandle window) const;
+  // A picture box's inner area as shown, its picture, and the display-clock
+  // times of its refreshes.
+  [[nodiscard]] const ScreenImage& BoxScreen(WindowHandle window, std::string_view box) const;
+  [[nodiscard]] const Picture* BoxPictureOf(WindowHandle window, std::string_view box) const;
+  [[nodiscard]] std::vector<std::int64_t> BoxRefreshTimes(WindowHandle window,
+                                                         std::string_view box) const;
+  // Every line drawn on the window, in order, also those outside its image.
+  [[nodiscard]] std::vector<DrawnLine> LinesOf(WindowHandle window) const;
+  // Whether the control is held down.
+  [[nodiscard]] bool IsPressed(WindowHandle window, std::string_view control) const;
+  // The pointer over the window's inner area at (x, y) pixels.
+  [[nodiscard]] ShownPointer PointerAt(WindowHandle window, float x, float y) const;
   [[nodiscard]] std::int16_t ScreenMousePointer() const noexcept { return mousePointer_; }
   // The first loaded form of type T, or none.
   template <class T>
@@ -235,6 +322,7 @@ class FakeDesktop final : public Platform {
   [[nodiscard]] std::string ArgumentText() const override { return argumentText_; }
   [[noreturn]] void End() override;
   void Yield() override;
+  void WaitForNextFrame() override;
   void KeepLoaded(std::unique_ptr<Form> form) override;
   [[nodiscard]] std::unique_ptr<Window> CreateForm(const FormDesign& design,
                                                    FormEvents events) override;
@@ -263,8 +351,31 @@ class FakeDesktop final : public Platform {
 
  private:
   friend class FakeWindow;
+  friend class FakePictureBox;
   friend class FakeTimer;
   friend class FakeRegistryKey;
+
+  enum class ControlKind { Label, Button, PictureBox };
+  struct ControlRecord {
+    std::string Name;
+    ControlKind Kind = ControlKind::Label;
+    float Left = 0.0f;  // pixels of the inner area
+    float Top = 0.0f;
+    float Width = 0.0f;
+    float Height = 0.0f;
+    std::int16_t MousePointer = kPointerDefault;
+    std::span<const std::uint8_t> MouseIcon;
+    bool Pressed = false;
+  };
+
+  struct BoxRecord {
+    std::string Name;
+    std::int32_t InnerWidth = 0;   // pixels
+    std::int32_t InnerHeight = 0;  // pixels
+    ScreenImage Image;
+    std::unique_ptr<Picture> CurrentPicture;
+    std::vector<std::int64_t> RefreshTimes;
+  };
 
   struct WindowRecord {
     WindowHandle Handle = 0;
@@ -289,6 +400,9 @@ class FakeDesktop final : public Platform {
     // The image controls' pictures, decoded once; empty where the bytes are
     // no JPEG.
     std::vector<std::optional<DecodedImage>> ImagePictures;
+    std::vector<ControlRecord> Controls;
+    std::vector<std::unique_ptr<BoxRecord>> Boxes;
+    std::vector<DrawnLine> Lines;
   };
 
   struct TimerRecord {
@@ -300,7 +414,7 @@ class FakeDesktop final : public Platform {
     std::function<void()> Tick;
   };
 
-  enum class EventKind { MouseMove, MouseDown, Resize, CloseRequest, Tick };
+  enum class EventKind { MouseMove, MouseDown, Resize, CloseRequest, Tick, Press, Release };
   struct Event {
     EventKind Kind = EventKind::Tick;
     WindowHandle Window = 0;
@@ -311,11 +425,24 @@ class FakeDesktop final : public Platform {
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     std::size_t Timer = 0;
+    std::string Control;
+    bool Inside = true;
   };
 
   template <class Step>
   void RunGuarded(const Step& step);
   void RunPendingEvents();
+  void ShowModal(WindowHandle window);
+  // Moves the clock on to `at`, stopping the run where that passes the stop
+  // time.
+  void AdvanceClock(std::int64_t at);
+  // Runs the earliest scheduled action when it is due by `notAfter` (any
+  // time when empty), after moving the clock to it; false when there is none.
+  bool RunNextScheduled(std::optional<std::int64_t> notAfter);
+  void RefreshBox(BoxRecord& box);
+  [[nodiscard]] ControlRecord* FindControl(WindowHandle window, std::string_view name);
+  [[nodiscard]] const ControlRecord* FindControl(WindowHandle window, std::string_view name) const;
+  [[nodiscard]] const BoxRecord* FindBox(WindowHandle window, std::string_view name) const;
   void Dispatch(const Event& event);
   void SetInnerSize(WindowRecord& record, std::int32_t width, std::int32_t height);
   void ShowWindow(WindowRecord& record);
@@ -355,6 +482,14 @@ class FakeDesktop final : public Platform {
   RandomGenerator generator_;
   std::int64_t drawCount_ = 0;
   double clock_ = 0.0;
+  std::optional<ScreenPoint> cursor_;
+
+  std::int64_t now_ = 0;
+  std::int64_t stopAt_ = kSecond;
+  FramePacer pacer_;
+  std::multimap<std::int64_t, std::function<void()>> scheduled_;
+  std::int64_t waitCount_ = 0;
+  std::int64_t idleTime_ = 0;
 
   int failingPictures_ = 0;
   bool failNextForm_ = false;

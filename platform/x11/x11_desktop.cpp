@@ -66,6 +66,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame_pacer.h"
 #include "jpeg_decoder.h"
 #include "random_generator.h"
 #include "x11_picture.h"
@@ -519,6 +520,35 @@ struct X11Desktop::Connection {
     DispatchPending();
   }
 
+  // Waits for the display's next refresh, handling every event as it comes
+  // and every tick as it falls due, then runs what is still pending.  The
+  // refreshes are 60 per second from the first wait on: the rate of the X
+  // screen is not read.
+  void WaitForNextFrame() {
+    const auto now = [] {
+      return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                 Clock::now().time_since_epoch())
+          .count();
+    };
+    if (!framePacer) framePacer.emplace(std::nullopt, now());
+    const std::int64_t deadline = framePacer->NextFrameAt(now());
+    for (;;) {
+      DispatchPending();
+      const std::int64_t left = deadline - now();
+      if (left <= 0) break;
+      int timeout = static_cast<int>((left + 999'999) / 1'000'000);
+      const int tick = MillisecondsToNextTick();
+      if (tick >= 0) timeout = std::min(timeout, tick);
+      if (!postedCloses.empty() || XEventsQueued(display, QueuedAlready) > 0) timeout = 0;
+      XFlush(display);
+      pollfd watched{ConnectionNumber(display), POLLIN, 0};
+      if (poll(&watched, 1, timeout) < 0 && errno != EINTR) _exit(0);
+    }
+    DispatchPending();
+  }
+
+  std::optional<FramePacer> framePacer;
+
   // --- Queries ---
 
   [[nodiscard]] std::optional<std::string> TitleOf(::Window id) {
@@ -723,6 +753,14 @@ class X11Window final : public Window {
                 coordinate(y));
     }
   }
+  // Picture boxes are drawn but are no picture targets yet, and controls
+  // take no mouse icons of their own.
+  PictureBox* FindPictureBox(std::string_view /*name*/) noexcept override { return nullptr; }
+  bool SetControlMouseIcon(std::string_view /*control*/,
+                           std::span<const std::uint8_t> /*cursorFile*/) override {
+    return false;
+  }
+
   bool SetTopmost() override {
     auto* record = x_.Live(id_);
     if (record == nullptr) return false;
@@ -910,6 +948,8 @@ void X11Desktop::End() {
 }
 
 void X11Desktop::Yield() { x_->DispatchPending(); }
+
+void X11Desktop::WaitForNextFrame() { x_->WaitForNextFrame(); }
 
 void X11Desktop::KeepLoaded(std::unique_ptr<Form> form) {
   if (form) x_->forms.push_back(std::move(form));

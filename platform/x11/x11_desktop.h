@@ -44,6 +44,7 @@ class X11Desktop final : public Platform {
   [[nodiscard]] std::string ArgumentText() const override { return argumentText_; }
   [[noreturn]] void End() override;
   void Yield() override;
+  void WaitForNextFrame() override;
   void KeepLoaded(std::unique_ptr<Form> form) override;
   [[nodiscard]] std::unique_ptr<Window> CreateForm(const FormDesign& design,
                                                    FormEvents events) override;

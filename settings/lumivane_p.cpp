@@ -1,0 +1,296 @@
+#include "lumivane_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "build_settings.h"
+#include "cursor_zoom.h"
+#include "dialog_icons.h"
+#include "lumivane_b.h"
+#include "numeric.h"
+
+namespace lumivane {
+
+namespace {
+
+constexpr std::string_view kDisplay = "Display";
+constexpr std::string_view kCmdChange = "Cmd_Change";
+constexpr std::string_view kCmdOK = "Cmd_OK";
+constexpr std::string_view kLbl = "lbl";
+constexpr std::string_view kLblURL = "lbl_URL";
+
+constexpr platform::Colour kGrey = 0x00808080;
+constexpr platform::Colour kLightGrey = 0x00C0C0C0;
+constexpr platform::Colour kWhite = 0x00FFFFFF;
+
+// "ＭＳ Ｐゴシック"
+constexpr std::string_view kFontName =
+    "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
+// "ﾁｪﾝｼﾞ", in half-width katakana
+constexpr std::string_view kChangeCaption =
+    "\xEF\xBE\x81\xEF\xBD\xAA\xEF\xBE\x9D\xEF\xBD\xBC\xEF\xBE\x9E";
+// "戻る"
+constexpr std::string_view kOKCaption = "\xE6\x88\xBB\xE3\x82\x8B";
+
+constexpr std::uint8_t kShiftJisCharset = 128;
+
+[[nodiscard]] platform::FontDesign DialogFont(bool underline) {
+  return {std::string(kFontName), 9.75f, 400, underline, kShiftJisCharset};
+}
+
+[[nodiscard]] platform::FormDesign DialogDesign() {
+  using platform::kPointerCustom;
+  platform::FormDesign design;
+  design.Title = std::string(kSettingsTitle);
+  design.Border = true;
+  design.FixedSingle = true;
+  design.ClientWidth = 4545;
+  design.ClientHeight = 4245;
+  design.ShowInTaskbar = false;
+  design.AutoRedraw = true;  // the gradient stays and is repainted from memory
+  design.BackColour = kGrey;
+  design.ForeColour = kGrey;
+  design.Icon = DialogIconFile();
+
+  platform::PictureBoxDesign display;
+  display.Name = std::string(kDisplay);
+  display.Left = 360;
+  display.Top = 300;
+  display.Width = 3735;
+  display.Height = 2655;
+  display.BackColour = kWhite;
+  display.Border = true;
+  display.AutoRedraw = true;
+  display.TabIndex = 4;
+  design.PictureBoxes.push_back(std::move(display));
+
+  design.Buttons.push_back({std::string(kCmdChange), 1620, 3060, 1215, 315,
+                            std::string(kChangeCaption), kLightGrey, DialogFont(false), 3,
+                            kPointerCustom});
+  design.Buttons.push_back({std::string(kCmdOK), 2880, 3060, 1215, 315, std::string(kOKCaption),
+                            kLightGrey, DialogFont(false), 0, kPointerCustom});
+
+  // The credit line is element 9 of a control array of its own.
+  design.Labels.push_back({std::string(kLbl), 9, 360, 3480, 2475, 195, std::string(kCreditLine),
+                           kWhite, true, true, DialogFont(false), 2, platform::kPointerDefault});
+  design.Labels.push_back({std::string(kLblURL), -1, 360, 3780, 3210, 195,
+                           std::string(kHomePageAddress), kWhite, true, true, DialogFont(true), 1,
+                           kPointerCustom});
+  return design;
+}
+
+// The nearest 16-bit integer, halves to even; empty when it does not fit.
+[[nodiscard]] std::optional<std::int16_t> NearestInt16(double v) noexcept {
+  if (!(v >= -32768.5 && v < 32767.5)) return std::nullopt;
+  return static_cast<std::int16_t>(std::lrint(v));
+}
+
+// A screen position narrowed to 16 bits; positions beyond the range, which
+// no screen has, are held at its ends.
+[[nodiscard]] std::int16_t Narrow16(std::int32_t v) noexcept {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(
+      v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
+}
+
+}  // namespace
+
+std::int32_t CentredEdge(std::int32_t screenSize, std::int32_t windowSize) noexcept {
+  const std::int64_t difference = std::int64_t{screenSize} - windowSize;
+  return static_cast<std::int32_t>(difference / 2);
+}
+
+platform::Colour GradientColour(std::int32_t row, double scaleHeight) noexcept {
+  const double r = scaleHeight / 3.142;
+  // A zero height divides 0 by 0; the row then keeps the colour of v = 0.
+  const auto v = NearestInt16(std::fabs(std::sin(row / r) * 220.0)).value_or(0);
+  const auto level = static_cast<platform::Colour>(v);
+  return level << 16U | level << 8U | (level + 30U);
+}
+
+std::unique_ptr<Lumivane_P> Lumivane_P::Create(platform::Platform& platform,
+                                               ModuleVariables& module) {
+  std::unique_ptr<Lumivane_P> form(new Lumivane_P(platform, module));
+  if (!form->window_) return nullptr;
+  return form;
+}
+
+Lumivane_P::Lumivane_P(platform::Platform& platform, ModuleVariables& module)
+    : platform_(platform), module_(module) {
+  platform::FormEvents events;
+  events.Resize = [this] { Form_Resize(); };
+  events.CloseRequest = [this](bool& cancel) { Form_QueryUnload(cancel); };
+  events.Click.emplace(kCmdChange, [this] { Cmd_Change_Click(); });
+  events.Click.emplace(kCmdOK, [this] { Cmd_OK_Click(); });
+  events.Click.emplace(kLblURL, [this] { lbl_URL_Click(); });
+  window_ = platform_.CreateForm(DialogDesign(), std::move(events));
+  if (!window_) return;
+  Display = window_->FindPictureBox(kDisplay);
+  Timer1 = window_->CreateTimer(1, [this] { Timer1_Timer(); });
+}
+
+Lumivane_P::~Lumivane_P() = default;
+
+Lumivane_P* LoadLumivane_P(platform::Platform& platform, ModuleVariables& module) {
+  auto form = Lumivane_P::Create(platform, module);
+  if (!form) return nullptr;
+  Lumivane_P& dialog = *form;
+  platform.KeepLoaded(std::move(form));
+  dialog.Form_Load();
+  return &dialog;
+}
+
+void ShowLumivane_P(platform::Platform& platform, ModuleVariables& module) {
+  if (Lumivane_P* dialog = LoadLumivane_P(platform, module)) dialog->ShowModal();
+}
+
+void Lumivane_P::Show() { window_->Show(); }
+
+void Lumivane_P::ShowModal() { window_->ShowModal(); }
+
+void Lumivane_P::Cmd_Change_Click() { RandomizePreviewBrushes(); }
+
+void Lumivane_P::Cmd_OK_Click() {
+  DetachSurface();
+  platform_.End();
+}
+
+void Lumivane_P::Form_Load() {
+  window_->MoveTo(CentredEdge(platform_.ScreenWidth(), window_->Width()),
+                  CentredEdge(platform_.ScreenHeight(), window_->Height()));
+  platform_.Randomize();
+  PreviewRunning = kOn;
+  for (const std::string_view control : {kCmdChange, kCmdOK, kLblURL}) {
+    (void)window_->SetControlMouseIcon(control, HandCursorFile());
+  }
+  if (Timer1) Timer1->SetEnabled(true);
+  const auto cursor = platform_.CursorPosition();
+  module_.intCursorX = cursor ? Narrow16(cursor->X) : std::int16_t{0};
+  module_.intCursorY = cursor ? Narrow16(cursor->Y) : std::int16_t{0};
+  ZoomFromCursor(platform_, module_, *window_);
+  platform_.SetScreenMousePointer(platform::kPointerDefault);
+}
+
+void Lumivane_P::Form_Resize() {
+  const double scaleHeight = window_->ScaleHeight();
+  // A height beyond the 16-bit range leaves the row count at 0.
+  const std::int16_t rows = NearestInt16(scaleHeight).value_or(0);
+  const std::int32_t right = SaturateNearestInt32(window_->ScaleWidth());
+  for (std::int32_t i = 0; i <= rows; ++i) {
+    window_->DrawLine(0, right, i, GradientColour(i, scaleHeight));
+  }
+  AttachSurface();
+  FillSurface(Surface, 255, 255, 255);
+}
+
+void Lumivane_P::DetachSurface() noexcept {
+  EmptySurfaceViews(Surface);
+  PreviewRunning = kOff;
+}
+
+void Lumivane_P::RandomizePreviewBrushes() {
+  const auto draw = [this] { return static_cast<double>(platform_.Rnd()); };
+  for (PreviewBrush& brush : PreviewBrushes) {
+    brush.CenterX = Surface.HalfWidth;
+    brush.Phase = static_cast<float>(draw() * kPhaseTurn);
+    brush.PhaseStep = static_cast<float>(draw() * 0.01 + 0.001);
+    // The thresholds are Singles, compared with the draw as a Single; the
+    // peak coverage has a draw of its own.
+    const float kindDraw = platform_.Rnd();
+    if (kindDraw < 0.45f) {
+      brush.Kind = kKindMix;
+      brush.Alpha = SaturateNearestByte(draw() * 155.0 + 100.0);
+    } else if (kindDraw < 0.85f) {
+      brush.Kind = kKindHue;
+      brush.Alpha = SaturateNearestByte(draw() * 55.0 + 200.0);
+    } else {
+      brush.Kind = kKindInvert;  // no draw: Alpha stays, the dab works at 255
+    }
+    brush.RingFactor = platform_.Rnd();
+    brush.Ring = std::floor(draw() + 0.52) == 1.0 ? kOn : kOff;
+    brush.Red = SaturateNearestByte(draw() * 255.0);
+    brush.Green = SaturateNearestByte(draw() * 255.0);
+    brush.Blue = SaturateNearestByte(draw() * 255.0);
+  }
+  for (PreviewBrush& brush : PreviewBrushes) {
+    brush.HalfSize = static_cast<float>(draw() * 22.0 + 15.0);
+    if (platform_.Rnd() < 0.5f) {
+      brush.EdgeFactor = static_cast<float>(draw() * 8.0 + 1.5);
+    } else {
+      // A nearly hard edge: the outer ramp is 1 to 3 pixels wide.
+      brush.EdgeFactor = static_cast<float>(static_cast<double>(brush.HalfSize) / (draw() * 2.0 + 1.0));
+    }
+  }
+}
+
+void Lumivane_P::AttachSurface() {
+  if (Display == nullptr) {
+    (void)BindSurface(Surface, {}, 0, 0);
+    return;
+  }
+  const std::int32_t width = SaturateNearestInt32(Display->ScaleWidth());
+  const std::int32_t height = SaturateNearestInt32(Display->ScaleHeight());
+  const std::int64_t count = std::int64_t{width} * height;
+  // An empty area makes no picture; the box keeps the one it has.  When no
+  // picture can be made the surface stays empty too, so that nothing reaches
+  // the memory of a picture that has gone.
+  if (width < 1 || height < 1 || count > std::numeric_limits<std::int32_t>::max()) {
+    (void)BindSurface(Surface, {}, width, height);
+    return;
+  }
+  auto picture = platform_.CreateSurfacePicture(width, height);
+  if (!picture) {
+    (void)BindSurface(Surface, {}, width, height);
+    return;
+  }
+  Display->SetPicture(std::move(picture));
+  platform::Picture* shown = Display->CurrentPicture();
+  if (shown == nullptr) {
+    (void)BindSurface(Surface, {}, width, height);
+    return;
+  }
+  (void)BindSurface(Surface, shown->Bits(), shown->Width(), shown->Height());
+}
+
+void Lumivane_P::Form_QueryUnload(bool& /*cancel*/) {
+  // The dialog never refuses to close, whatever asks.
+  ZoomToCursor(platform_, module_, *window_);
+  DetachSurface();
+  platform_.End();
+}
+
+void Lumivane_P::lbl_URL_Click() {
+  platform_.SetScreenMousePointer(platform::kPointerHourglass);
+  // Whether a browser could be started changes nothing here.
+  (void)platform_.OpenAddress(kHomePageAddress);
+  platform_.SetScreenMousePointer(platform::kPointerDefault);
+}
+
+void Lumivane_P::Timer1_Timer() {
+  if (Timer1) Timer1->SetEnabled(false);
+  RandomizePreviewBrushes();
+  Painter.Brush.LogSpans = kOn;
+  while (PreviewRunning != kOff) {
+    if (Surface.Height > 0) PaintPreviewFrame();
+    // Also when nothing was painted: the loop never spins.
+    platform_.WaitForNextFrame();
+  }
+}
+
+void Lumivane_P::PaintPreviewFrame() {
+  for (PreviewBrush& brush : PreviewBrushes) {
+    LoadPreviewBrush(Painter.Brush, brush);
+    // The dab stands where the phase was before this frame's step.
+    const auto y = static_cast<float>(std::cos(static_cast<double>(brush.Phase)) * kPreviewSwing);
+    brush.OffsetY = y;
+    brush.Phase = NextPhase(brush.Phase, brush.PhaseStep);
+    Painter.StampDab(Surface, brush.CenterX,
+                     static_cast<float>(static_cast<double>(y) + Surface.HalfHeight));
+  }
+  if (Display != nullptr) Display->Refresh();
+  RestoreSpans(Surface);
+}
+
+}  // namespace lumivane
