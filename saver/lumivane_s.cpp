@@ -7,6 +7,7 @@
 
 #include "argument_text.h"
 #include "numeric.h"
+#include "surface_attachment.h"
 
 namespace lumivane {
 
@@ -115,30 +116,7 @@ void Lumivane_S::Form_Resize() {
 
 void Lumivane_S::DetachSurface() noexcept { EmptySurfaceViews(Surface); }
 
-void Lumivane_S::AttachSurface() {
-  const std::int32_t width = SaturateNearestInt32(window_->ScaleWidth());
-  const std::int32_t height = SaturateNearestInt32(window_->ScaleHeight());
-  const std::int64_t count = std::int64_t{width} * height;
-  // An empty area makes no picture; the window keeps the one it has.  When
-  // no picture can be made the surface stays empty too, so that nothing
-  // reaches the memory of a picture that has gone.
-  if (width < 1 || height < 1 || count > std::numeric_limits<std::int32_t>::max()) {
-    (void)BindSurface(Surface, {}, width, height);
-    return;
-  }
-  auto picture = platform_.CreateSurfacePicture(width, height);
-  if (!picture) {
-    (void)BindSurface(Surface, {}, width, height);
-    return;
-  }
-  window_->SetPicture(std::move(picture));
-  platform::Picture* shown = window_->CurrentPicture();
-  if (shown == nullptr) {
-    (void)BindSurface(Surface, {}, width, height);
-    return;
-  }
-  (void)BindSurface(Surface, shown->Bits(), shown->Width(), shown->Height());
-}
+void Lumivane_S::AttachSurface() { lumivane::AttachSurface(platform_, *window_, Surface); }
 
 void Lumivane_S::EndSaver() {
   if (ModeCharacter(platform_.ArgumentText()) == 'S') {

@@ -11,6 +11,7 @@
 #include "dialog_icons.h"
 #include "lumivane_b.h"
 #include "numeric.h"
+#include "surface_attachment.h"
 
 namespace lumivane {
 
@@ -230,28 +231,7 @@ void Lumivane_P::AttachSurface() {
     (void)BindSurface(Surface, {}, 0, 0);
     return;
   }
-  const std::int32_t width = SaturateNearestInt32(Display->ScaleWidth());
-  const std::int32_t height = SaturateNearestInt32(Display->ScaleHeight());
-  const std::int64_t count = std::int64_t{width} * height;
-  // An empty area makes no picture; the box keeps the one it has.  When no
-  // picture can be made the surface stays empty too, so that nothing reaches
-  // the memory of a picture that has gone.
-  if (width < 1 || height < 1 || count > std::numeric_limits<std::int32_t>::max()) {
-    (void)BindSurface(Surface, {}, width, height);
-    return;
-  }
-  auto picture = platform_.CreateSurfacePicture(width, height);
-  if (!picture) {
-    (void)BindSurface(Surface, {}, width, height);
-    return;
-  }
-  Display->SetPicture(std::move(picture));
-  platform::Picture* shown = Display->CurrentPicture();
-  if (shown == nullptr) {
-    (void)BindSurface(Surface, {}, width, height);
-    return;
-  }
-  (void)BindSurface(Surface, shown->Bits(), shown->Width(), shown->Height());
+  lumivane::AttachSurface(platform_, *Display, Surface);
 }
 
 void Lumivane_P::Form_QueryUnload(bool& /*cancel*/) {
