@@ -41,6 +41,7 @@ constexpr int kDialogHeight = 283;
 constexpr int kDialogLeft = 168;
 constexpr int kDialogTop = 98;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr bool kCheckedBuild = LUMIVANE_SANITIZED != 0;
 
 // A rectangle of the dialog's inner area, in its pixels.
 struct Area {
@@ -349,7 +350,11 @@ TEST_F(DialogOnXvfb, ASecondCopyIsRefusedWhileItIsOpen) {
 
 // A resource check, not a speed assertion: the open dialog paints at most
 // one frame per display refresh and waits in between, so it leaves the
-// processor nearly idle.
+// processor nearly idle: under a tenth of one core.  A build under the
+// address and undefined-behaviour checkers pays about three times as much
+// for each frame's dabs (measured: 9 to 11 % against 4 % here), so there
+// the bound is a quarter of a core, which a loop that spins still breaks.
+constexpr double kIdleShare = kCheckedBuild ? 0.25 : 0.10;
 TEST_F(DialogOnXvfb, KeepsTheProcessorNearlyIdleWhileOpen) {
   using namespace std::chrono_literals;
   constexpr auto kSpan = 5s;
@@ -363,7 +368,7 @@ TEST_F(DialogOnXvfb, KeepsTheProcessorNearlyIdleWhileOpen) {
   const double used =
       static_cast<double>(*end - *start) / static_cast<double>(sysconf(_SC_CLK_TCK));
   std::cout << "processor time over " << seconds << " s: " << used << " s\n";
-  EXPECT_LT(used / seconds, 0.10);
+  EXPECT_LT(used / seconds, kIdleShare);
   EXPECT_TRUE(run->Running());
 }
 

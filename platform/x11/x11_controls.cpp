@@ -185,7 +185,8 @@ void AnimateZoomOutline(Display* display, ::Window root, const ScreenRect& from,
     XDrawRectangle(display, root, gc, left, top, width, height);
   }
   XFreeGC(display, gc);
-  XFlush(display);
+  // Done means erased on the screen, not merely sent.
+  XSync(display, False);
 }
 
 std::optional<double> DisplayRefreshRate(Display* display, ::Window root) {
