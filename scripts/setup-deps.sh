@@ -7,7 +7,8 @@ set -euo pipefail
 packages=(
   cmake g++ make ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libxext-dev libxtst-dev libjpeg-dev libpng-dev
+  libx11-dev libxext-dev libxtst-dev libxft-dev libxrender-dev libxrandr-dev
+  libfontconfig-dev libjpeg-dev libpng-dev fonts-ipafont-gothic
   xvfb x11-apps x11-utils imagemagick
 )
 

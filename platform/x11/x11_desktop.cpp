@@ -1,4 +1,5 @@
-// X11Desktop: the program's desktop on an X server (Xlib, MIT-SHM, libjpeg).
+// X11Desktop: the program's desktop on an X server (Xlib, MIT-SHM, Xft,
+// Render, RandR, libjpeg).
 //
 // Implements:
 //   [X] the argument text: the program's arguments joined by single blanks
@@ -7,16 +8,30 @@
 //       exactly what they are given and stay undecorated with or without a
 //       window manager; forms with a border are managed windows that offer
 //       WM_DELETE_WINDOW (the close request)
+//   [X] fixed-size forms: the window manager is asked for a frame of that
+//       size only (WM_NORMAL_HINTS) with a title bar that offers moving and
+//       closing alone (_MOTIF_WM_HINTS); the design's inner size from the
+//       start; the window icon from the design's .ico (_NET_WM_ICON)
 //   [X] sizes and positions in twips, at the twips per pixel of Xft.dpi
-//       (15 when it is unset); outer size equals inner size
+//       (15 when it is unset); the outer size adds the frame a window
+//       manager reports in _NET_FRAME_EXTENTS (none without one)
 //   [X] pictures in MIT-SHM segments the server reads in place, or plain
 //       images sent over the connection where shared memory is missing or
 //       the display is not local; Refresh and exposures show them the right
 //       way up, and XSync makes Refresh visible before it returns
 //   [X] BitBlt as XCopyArea on the window, clipped by the server
-//   [X] picture boxes as child windows of their background colour; image
-//       controls (JPEG, drawn at their own size from the control's corner,
-//       clipped to it, over the form's background)
+//   [X] picture boxes as child windows with a sunken 2-pixel 3-D border
+//       around an inner window that shows the box's picture as a form shows
+//       its own; image controls (JPEG, drawn at their own size from the
+//       control's corner, clipped to it, over the form's background)
+//   [X] the form's persistent image of lines, repainted from memory
+//   [X] labels (transparent, over the form's image; fore colour, auto size,
+//       underline) and graphical push buttons (face colour, 3-D bevel,
+//       centred caption, pressed while the primary button is held over
+//       them), text through Xft with Japanese stand-in fonts; the click of
+//       a label or button on the primary button's release over it
+//   [X] per-control mouse icons from .cur files (full colour through Render,
+//       else 2-colour), over an input-only window of each control
 //   [X] timers: never nested, at most 64 ticks a second, run from the event
 //       loop and from Yield
 //   [X] mouse moves, presses (buttons 1 to 3) and the pointer entering a
@@ -28,13 +43,18 @@
 //       _NET_ACTIVE_WINDOW or the input focus
 //   [X] WindowRect, MakeChildOf (XReparentWindow), PostCloseRequest and
 //       CursorPosition on any X window
+//   [X] the caption zoom as an XOR outline on the root window, ten steps in
+//       about 200 ms
+//   [X] frame pacing at the screen's refresh rate from RandR (60 per second
+//       where it is not told), waiting on the connection in between
 //   [X] OpenAddress: xdg-open with the address as its one argument, no shell
 //   [X] End, a lost display and the last window's destruction end the
 //       process with status 0 at once
 // Does not implement:
 //   [ ] a registry (OpenCurrentUserKey is always empty) and the two password
 //       services (absent), which X desktops do not have
-//   [ ] the caption-zoom animation (the call returns at once)
+//   [ ] keyboard input to controls (focus, tab order, Enter and Space on
+//       buttons)
 //   [ ] showing pictures on visuals other than 24-bit TrueColor in 32-bit
 //       pixels (they are kept, not shown)
 //   [ ] keeping a borderless window above windows mapped after it raised
@@ -67,9 +87,12 @@
 #include <vector>
 
 #include "frame_pacer.h"
+#include "icon_file.h"
 #include "jpeg_decoder.h"
 #include "random_generator.h"
+#include "x11_controls.h"
 #include "x11_picture.h"
+#include "x11_text.h"
 
 extern char** environ;
 
@@ -85,8 +108,22 @@ constexpr Clock::duration kShortestTickGap = std::chrono::microseconds(15625);
 constexpr std::int32_t kLargestSide = 32767;
 // The colour of a form whose design leaves its background to the system.
 constexpr Colour kSystemWindowColour = 0x00C0C0C0;
-constexpr long kFormEvents =
-    ExposureMask | StructureNotifyMask | PointerMotionMask | ButtonPressMask | EnterWindowMask;
+constexpr long kFormEvents = ExposureMask | StructureNotifyMask | PointerMotionMask |
+                            ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
+                            PropertyChangeMask;
+
+// Colours of the 3-D edges and of a button's caption.
+constexpr Colour kEdgeHighlight = 0x00FFFFFF;
+constexpr Colour kEdgeLight = 0x00C0C0C0;
+constexpr Colour kEdgeShadow = 0x00808080;
+constexpr Colour kEdgeDarkShadow = 0x00000000;
+constexpr Colour kButtonText = 0x00000000;
+
+// _MOTIF_WM_HINTS: which fields count, the window's functions and its
+// decorations.
+constexpr long kMotifFunctionsAndDecorations = 1 | 2;
+constexpr long kMotifMoveAndClose = 4 | 32;
+constexpr long kMotifBorderTitleAndMenu = 2 | 8 | 16;
 
 [[nodiscard]] std::int32_t TwipsToPixels(std::int32_t twips, std::int32_t twipsPerPixel) noexcept {
   const double pixels = std::nearbyint(static_cast<double>(twips) / twipsPerPixel);
@@ -158,6 +195,47 @@ struct ImagePlacement {
 }  // namespace
 
 struct X11Desktop::Connection {
+  // A label, push button or picture box of a form's design, in the form's
+  // pixels.  Labels and buttons are drawn on the form itself and have an
+  // input-only window of their own for their mouse pointer; a picture box is
+  // a window with its 3-D border around an inner window that shows its
+  // picture.
+  struct ControlRecord {
+    enum class Kind { Label, Button, PictureBox };
+    Kind Type = Kind::Label;
+    std::string Name;
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    ::Window Input = None;  // the window whose pointer shows over the control
+    std::int16_t MousePointer = kPointerDefault;
+    Cursor Icon = None;  // owned
+    // Labels and buttons.
+    std::string Caption;
+    Colour ForeColour = 0;
+    unsigned long Face = 0;
+    std::unique_ptr<TextFont> Font;
+    bool Pressed = false;
+    // Picture boxes.
+    ::Window Inner = None;
+    std::int32_t InnerWidth = 0;
+    std::int32_t InnerHeight = 0;
+    std::unique_ptr<Picture> CurrentPicture;
+
+    [[nodiscard]] bool Contains(std::int32_t x, std::int32_t y) const noexcept {
+      return x >= Left && x < Left + Width && y >= Top && y < Top + Height;
+    }
+  };
+
+  // What a window manager adds around a managed window, in pixels.
+  struct FrameExtents {
+    std::int32_t Left = 0;
+    std::int32_t Right = 0;
+    std::int32_t Top = 0;
+    std::int32_t Bottom = 0;
+  };
+
   struct WindowRecord {
     ::Window Id = None;
     std::string Title;
@@ -179,6 +257,11 @@ struct X11Desktop::Connection {
     Pixmap Persistent = None;  // the line drawings, made at the first line
     unsigned PersistentWidth = 0;
     unsigned PersistentHeight = 0;
+    bool FixedSize = false;  // the user cannot resize it
+    FrameExtents Frame;
+    std::vector<std::unique_ptr<ControlRecord>> Controls;
+    XftDraw* TextDraw = nullptr;  // owned; the captions' drawing on the window
+    ControlRecord* Held = nullptr;  // the control the primary button went down on
   };
 
   struct TimerRecord {
@@ -212,6 +295,8 @@ struct X11Desktop::Connection {
   Atom motifWmHints = None;
   Atom wmProtocols = None;
   Atom wmDeleteWindow = None;
+  Atom netWmIcon = None;
+  Atom netFrameExtents = None;
 
   std::vector<std::unique_ptr<WindowRecord>> windows;
   std::vector<std::unique_ptr<TimerRecord>> timers;
@@ -224,7 +309,10 @@ struct X11Desktop::Connection {
   ~Connection() {
     // Pictures detach from the server, so they go before the connection.
     forms.clear();
-    for (auto& record : windows) record->CurrentPicture.reset();
+    for (auto& record : windows) {
+      record->CurrentPicture.reset();
+      for (auto& control : record->Controls) control->CurrentPicture.reset();
+    }
     if (display != nullptr) XCloseDisplay(display);
   }
 
@@ -267,13 +355,25 @@ struct X11Desktop::Connection {
     }
   }
 
+  // The pointer over a window and its controls: none while the cursor is
+  // hidden, else the screen-wide hourglass, else each control's own icon
+  // where it has one and the arrow elsewhere.
   void ApplyCursor(const WindowRecord& record) {
-    if (cursorCount < 0) {
-      XDefineCursor(display, record.Id, invisibleCursor);
-    } else if (screenPointer == kPointerHourglass) {
-      XDefineCursor(display, record.Id, hourglassCursor);
-    } else {
-      XUndefineCursor(display, record.Id);
+    const auto apply = [this](::Window id, Cursor own) {
+      if (cursorCount < 0) {
+        XDefineCursor(display, id, invisibleCursor);
+      } else if (screenPointer == kPointerHourglass) {
+        XDefineCursor(display, id, hourglassCursor);
+      } else if (own != None) {
+        XDefineCursor(display, id, own);
+      } else {
+        XUndefineCursor(display, id);
+      }
+    };
+    apply(record.Id, None);
+    for (const auto& control : record.Controls) {
+      if (control->Input == None) continue;
+      apply(control->Input, control->MousePointer == kPointerCustom ? control->Icon : None);
     }
   }
 
@@ -290,12 +390,132 @@ struct X11Desktop::Connection {
     if (xWidth != record.XWidth || xHeight != record.XHeight) {
       record.XWidth = xWidth;
       record.XHeight = xHeight;
+      if (record.FixedSize) SetFixedSizeHints(record);
       XResizeWindow(display, record.Id, xWidth, xHeight);
     }
     if (record.InnerWidth == width && record.InnerHeight == height) return;
     record.InnerWidth = width;
     record.InnerHeight = height;
     if (record.Events.Resize) record.Events.Resize();
+  }
+
+  // A fixed frame: the smallest and the largest size are the size it has.
+  void SetFixedSizeHints(const WindowRecord& record) {
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize | PSize;
+    hints.width = hints.min_width = hints.max_width = static_cast<int>(record.XWidth);
+    hints.height = hints.min_height = hints.max_height = static_cast<int>(record.XHeight);
+    XSetWMNormalHints(display, record.Id, &hints);
+  }
+
+  void ReadFrameExtents(WindowRecord& record) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    FrameExtents extents;
+    if (XGetWindowProperty(display, record.Id, netFrameExtents, 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+      if (type == XA_CARDINAL && format == 32 && count == 4) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        const auto side = [](long v) {
+          return static_cast<std::int32_t>(std::clamp<long>(v, 0, kLargestSide));
+        };
+        extents = {side(values[0]), side(values[1]), side(values[2]), side(values[3])};
+      }
+      XFree(data);
+    }
+    record.Frame = extents;
+  }
+
+  [[nodiscard]] EdgePixels Edges() const noexcept {
+    return {Pixel(kEdgeHighlight), Pixel(kEdgeLight), Pixel(kEdgeShadow), Pixel(kEdgeDarkShadow)};
+  }
+
+  // Labels over the form's image, then the buttons, where they meet area.
+  void DrawControls(WindowRecord& record, const PixelBox& area) {
+    for (const auto& control : record.Controls) {
+      if (control->Type == ControlRecord::Kind::PictureBox) continue;
+      const PixelBox bounds{control->Left, control->Top, control->Left + control->Width,
+                            control->Top + control->Height};
+      const PixelBox clip{std::max(bounds.Left, area.Left), std::max(bounds.Top, area.Top),
+                          std::min(bounds.Right, area.Right), std::min(bounds.Bottom, area.Bottom)};
+      if (clip.Left >= clip.Right || clip.Top >= clip.Bottom) continue;
+      if (control->Type == ControlRecord::Kind::Button) {
+        DrawButton(record, *control);
+        continue;
+      }
+      if (!control->Font || record.TextDraw == nullptr) continue;
+      XRectangle rectangle{static_cast<short>(clip.Left), static_cast<short>(clip.Top),
+                           static_cast<unsigned short>(clip.Right - clip.Left),
+                           static_cast<unsigned short>(clip.Bottom - clip.Top)};
+      XftDrawSetClipRectangles(record.TextDraw, 0, 0, &rectangle, 1);
+      control->Font->Draw(record.TextDraw, control->Left, control->Top, control->Caption,
+                          control->ForeColour);
+      XftDrawSetClip(record.TextDraw, nullptr);
+    }
+  }
+
+  // The whole face, bevel and centred caption of a button; a pressed button
+  // shows sunken with its caption one pixel down and to the right.
+  void DrawButton(WindowRecord& record, const ControlRecord& button) {
+    if (!record.Visible) return;
+    DrawButtonFace(display, record.Id, gc, Edges(), button.Face, button.Left, button.Top,
+                   button.Width, button.Height, button.Pressed);
+    if (!button.Font || record.TextDraw == nullptr) return;
+    const TextExtent extent = button.Font->Measure(button.Caption);
+    const std::int32_t shift = button.Pressed ? 1 : 0;
+    XRectangle rectangle{static_cast<short>(button.Left + 2), static_cast<short>(button.Top + 2),
+                         static_cast<unsigned short>(std::max(button.Width - 4, 0)),
+                         static_cast<unsigned short>(std::max(button.Height - 4, 0))};
+    XftDrawSetClipRectangles(record.TextDraw, 0, 0, &rectangle, 1);
+    button.Font->Draw(record.TextDraw, button.Left + (button.Width - extent.Width) / 2 + shift,
+                      button.Top + (button.Height - extent.Height) / 2 + shift, button.Caption,
+                      kButtonText);
+    XftDrawSetClip(record.TextDraw, nullptr);
+  }
+
+  // A picture box's border (on its outer window) or picture (on its inner
+  // one) where area of that window was exposed.
+  void PaintBox(const WindowRecord& record, const ControlRecord& box, ::Window which,
+                const PixelBox& area) {
+    if (!record.Visible) return;
+    if (which == box.Input) {
+      DrawSunkenEdge(display, box.Input, gc, Edges(), 0, 0, box.Width, box.Height);
+      return;
+    }
+    auto* picture = dynamic_cast<X11Picture*>(box.CurrentPicture.get());
+    if (picture != nullptr && picturesShowable) picture->Present(box.Inner, gc, area);
+  }
+
+  // The form and control that an X window of a control belongs to.
+  [[nodiscard]] std::pair<WindowRecord*, ControlRecord*> FindControlWindow(::Window id) noexcept {
+    for (auto& record : windows) {
+      if (!record->Alive) continue;
+      for (auto& control : record->Controls) {
+        if (control->Input == id || control->Inner == id) return {record.get(), control.get()};
+      }
+    }
+    return {nullptr, nullptr};
+  }
+
+  // The label or button under a point of the form, or none.
+  [[nodiscard]] static ControlRecord* ClickableAt(WindowRecord& record, std::int32_t x,
+                                                  std::int32_t y) noexcept {
+    for (auto& control : record.Controls) {
+      if (control->Type != ControlRecord::Kind::PictureBox && control->Contains(x, y)) {
+        return control.get();
+      }
+    }
+    return nullptr;
+  }
+
+  void SetPressed(WindowRecord& record, ControlRecord& control, bool pressed) {
+    if (control.Pressed == pressed) return;
+    control.Pressed = pressed;
+    if (control.Type == ControlRecord::Kind::Button) DrawButton(record, control);
   }
 
   void Paint(WindowRecord& record, const PixelBox& box) {
@@ -327,6 +547,7 @@ struct X11Desktop::Connection {
                    area.Bottom);
     if (showsPicture) picture->Present(record.Id, gc, area);
     for (const ImagePlacement& placement : record.Images) DrawImage(record, placement, area);
+    DrawControls(record, area);
   }
 
   void DrawImage(const WindowRecord& record, const ImagePlacement& placement,
@@ -370,6 +591,16 @@ struct X11Desktop::Connection {
   void Forget(WindowRecord& record) {
     record.Alive = false;
     record.Visible = false;
+    record.Held = nullptr;
+    if (record.TextDraw != nullptr) {
+      XftDrawDestroy(record.TextDraw);
+      record.TextDraw = nullptr;
+    }
+    for (auto& control : record.Controls) {
+      if (control->Icon != None) XFreeCursor(display, control->Icon);
+      control->Icon = None;
+      control->Font.reset();
+    }
     if (record.Persistent != None) {
       XFreePixmap(display, record.Persistent);
       record.Persistent = None;
@@ -397,11 +628,20 @@ struct X11Desktop::Connection {
   void Dispatch(XEvent& event) {
     WindowRecord* record = Live(event.xany.window);
     switch (event.type) {
-      case Expose:
+      case Expose: {
+        const PixelBox area{event.xexpose.x, event.xexpose.y,
+                            event.xexpose.x + event.xexpose.width,
+                            event.xexpose.y + event.xexpose.height};
         if (record != nullptr) {
-          Paint(*record, {event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                          event.xexpose.y + event.xexpose.height});
+          Paint(*record, area);
+        } else if (const auto [form, control] = FindControlWindow(event.xexpose.window);
+                   control != nullptr) {
+          PaintBox(*form, *control, event.xexpose.window, area);
         }
+        break;
+      }
+      case PropertyNotify:
+        if (record != nullptr && event.xproperty.atom == netFrameExtents) ReadFrameExtents(*record);
         break;
       case ConfigureNotify: {
         record = Live(event.xconfigure.window);
@@ -423,6 +663,10 @@ struct X11Desktop::Connection {
         if (record != nullptr) Forget(*record);
         break;
       case MotionNotify:
+        if (record != nullptr && record->Held != nullptr) {
+          // A held control shows pressed only while the pointer is over it.
+          SetPressed(*record, *record->Held, record->Held->Contains(event.xmotion.x, event.xmotion.y));
+        }
         if (record != nullptr && record->Events.MouseMove) {
           record->Events.MouseMove(ButtonBits(event.xmotion.state), ShiftBits(event.xmotion.state),
                                    static_cast<float>(event.xmotion.x),
@@ -439,7 +683,17 @@ struct X11Desktop::Connection {
         }
         break;
       case ButtonPress: {
-        if (record == nullptr || !record->Events.MouseDown) break;
+        if (record == nullptr) break;
+        // The primary button on a label or button is the control's, not
+        // the form's.
+        if (event.xbutton.button == Button1) {
+          if (ControlRecord* control = ClickableAt(*record, event.xbutton.x, event.xbutton.y)) {
+            record->Held = control;
+            SetPressed(*record, *control, true);
+            break;
+          }
+        }
+        if (!record->Events.MouseDown) break;
         // Wheel and side buttons are no mouse buttons to the program.
         std::int16_t button = 0;
         if (event.xbutton.button == Button1) button = 1;
@@ -449,6 +703,20 @@ struct X11Desktop::Connection {
         record->Events.MouseDown(button, ShiftBits(event.xbutton.state),
                                  static_cast<float>(event.xbutton.x),
                                  static_cast<float>(event.xbutton.y));
+        break;
+      }
+      case ButtonRelease: {
+        if (record == nullptr || event.xbutton.button != Button1 || record->Held == nullptr) break;
+        ControlRecord& control = *record->Held;
+        record->Held = nullptr;
+        SetPressed(*record, control, false);
+        XFlush(display);
+        if (!control.Contains(event.xbutton.x, event.xbutton.y)) break;
+        const auto handler = record->Events.Click.find(control.Name);
+        if (handler != record->Events.Click.end() && handler->second) {
+          const std::function<void()> click = handler->second;
+          click();
+        }
         break;
       }
       case ClientMessage:
@@ -522,15 +790,15 @@ struct X11Desktop::Connection {
 
   // Waits for the display's next refresh, handling every event as it comes
   // and every tick as it falls due, then runs what is still pending.  The
-  // refreshes are 60 per second from the first wait on: the rate of the X
-  // screen is not read.
+  // refreshes come at the screen's rate as RandR reports it, or 60 per
+  // second, from the first wait on.
   void WaitForNextFrame() {
     const auto now = [] {
       return std::chrono::duration_cast<std::chrono::nanoseconds>(
                  Clock::now().time_since_epoch())
           .count();
     };
-    if (!framePacer) framePacer.emplace(std::nullopt, now());
+    if (!framePacer) framePacer.emplace(DisplayRefreshRate(display, root), now());
     const std::int64_t deadline = framePacer->NextFrameAt(now());
     for (;;) {
       DispatchPending();
@@ -602,12 +870,53 @@ namespace {
 
 using Connection = X11Desktop::Connection;
 
+// A picture box of a form: its inner window shows the picture, bottom-up
+// rows the right way up, as a form shows its own.
+class X11PictureBox final : public PictureBox {
+ public:
+  X11PictureBox(Connection& x, ::Window form, Connection::ControlRecord& box)
+      : x_(x), form_(form), box_(box) {}
+
+  float ScaleWidth() const noexcept override { return static_cast<float>(box_.InnerWidth); }
+  float ScaleHeight() const noexcept override { return static_cast<float>(box_.InnerHeight); }
+  void SetPicture(std::unique_ptr<Picture> picture) override {
+    if (x_.Live(form_) == nullptr || picture == nullptr) return;
+    box_.CurrentPicture = std::move(picture);
+    // From now on the picture covers the box: no background flashes first.
+    XSetWindowBackgroundPixmap(x_.display, box_.Inner, None);
+  }
+  Picture* CurrentPicture() noexcept override { return box_.CurrentPicture.get(); }
+  void Refresh() override {
+    auto* record = x_.Live(form_);
+    if (record == nullptr || !record->Visible) return;
+    x_.PaintBox(*record, box_, box_.Inner, {0, 0, box_.InnerWidth, box_.InnerHeight});
+    // The server has read the block before the program paints on.
+    XSync(x_.display, False);
+  }
+
+ private:
+  Connection& x_;
+  ::Window form_;
+  Connection::ControlRecord& box_;  // owned by the form's record, which outlives this
+};
+
 class X11Window final : public Window {
  public:
-  X11Window(Connection& x, ::Window id) : x_(x), id_(id) {}
+  X11Window(Connection& x, ::Window id) : x_(x), id_(id) {
+    if (auto* record = x_.Find(id_)) {
+      for (auto& control : record->Controls) {
+        if (control->Type == Connection::ControlRecord::Kind::PictureBox) {
+          boxes_.push_back(std::make_unique<X11PictureBox>(x_, id_, *control));
+        }
+      }
+    }
+  }
   ~X11Window() override {
     if (auto* record = x_.Live(id_)) x_.Destroy(*record);
-    if (auto* record = x_.Find(id_)) record->CurrentPicture.reset();
+    if (auto* record = x_.Find(id_)) {
+      record->CurrentPicture.reset();
+      for (auto& control : record->Controls) control->CurrentPicture.reset();
+    }
   }
   X11Window(const X11Window&) = delete;
   X11Window& operator=(const X11Window&) = delete;
@@ -630,13 +939,19 @@ class X11Window final : public Window {
     };
     XMoveWindow(x_.display, id_, place(left), place(top));
   }
+  // The outer size: the inner one and whatever frame a window manager has
+  // put around it.
   std::int32_t Width() const noexcept override {
     const auto* record = x_.Find(id_);
-    return record ? PixelsToTwips(record->InnerWidth, x_.twipsPerPixel) : 0;
+    return record ? PixelsToTwips(record->InnerWidth + record->Frame.Left + record->Frame.Right,
+                                  x_.twipsPerPixel)
+                  : 0;
   }
   std::int32_t Height() const noexcept override {
     const auto* record = x_.Find(id_);
-    return record ? PixelsToTwips(record->InnerHeight, x_.twipsPerPixel) : 0;
+    return record ? PixelsToTwips(record->InnerHeight + record->Frame.Top + record->Frame.Bottom,
+                                  x_.twipsPerPixel)
+                  : 0;
   }
   std::int32_t Left() const noexcept override {
     const auto* record = x_.Find(id_);
@@ -749,15 +1064,39 @@ class X11Window final : public Window {
     XDrawLine(x_.display, record->Persistent, x_.gc, coordinate(x1), coordinate(y), coordinate(x2),
               coordinate(y));
     if (record->Visible) {
-      XDrawLine(x_.display, id_, x_.gc, coordinate(x1), coordinate(y), coordinate(x2),
-                coordinate(y));
+      // The row as it shows: the image, with the labels and buttons over it.
+      const std::int32_t left = std::min(coordinate(x1), coordinate(x2));
+      const std::int32_t right = std::max(coordinate(x1), coordinate(x2)) + 1;
+      x_.Paint(*record, {left, coordinate(y), right, coordinate(y) + 1});
     }
   }
-  // Picture boxes are drawn but are no picture targets yet, and controls
-  // take no mouse icons of their own.
-  PictureBox* FindPictureBox(std::string_view /*name*/) noexcept override { return nullptr; }
-  bool SetControlMouseIcon(std::string_view /*control*/,
-                           std::span<const std::uint8_t> /*cursorFile*/) override {
+  PictureBox* FindPictureBox(std::string_view name) noexcept override {
+    const auto* record = x_.Find(id_);
+    if (record == nullptr) return nullptr;
+    std::size_t index = 0;
+    for (const auto& control : record->Controls) {
+      if (control->Type != Connection::ControlRecord::Kind::PictureBox) continue;
+      if (control->Name == name) return boxes_[index].get();
+      ++index;
+    }
+    return nullptr;
+  }
+  bool SetControlMouseIcon(std::string_view control,
+                           std::span<const std::uint8_t> cursorFile) override {
+    auto* record = x_.Live(id_);
+    if (record == nullptr) return false;
+    for (auto& found : record->Controls) {
+      if (found->Name != control) continue;
+      const auto image = ReadIconFile(cursorFile);
+      if (!image) return false;
+      const Cursor cursor = CreateIconCursor(x_.display, x_.root, *image);
+      if (cursor == None) return false;
+      if (found->Icon != None) XFreeCursor(x_.display, found->Icon);
+      found->Icon = cursor;
+      x_.ApplyCursor(*record);
+      XFlush(x_.display);
+      return true;
+    }
     return false;
   }
 
@@ -786,6 +1125,7 @@ class X11Window final : public Window {
  private:
   Connection& x_;
   ::Window id_;
+  std::vector<std::unique_ptr<X11PictureBox>> boxes_;
 };
 
 class X11Timer final : public Timer {
@@ -909,6 +1249,8 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(std::string argumentText,
   x->motifWmHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
   x->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
   x->wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  x->netWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
+  x->netFrameExtents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
 
   const Pixmap empty = XCreatePixmap(display, x->root, 1, 1, 1);
   XColor black{};
@@ -957,20 +1299,34 @@ void X11Desktop::KeepLoaded(std::unique_ptr<Form> form) {
 
 std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEvents events) {
   Connection& x = *x_;
+  using Control = Connection::ControlRecord;
   auto record = std::make_unique<Connection::WindowRecord>();
   record->Title = design.Title;
   record->Events = std::move(events);
   record->Managed = design.Border;
+  record->FixedSize = design.Border && design.FixedSingle;
   record->Background = x.Pixel(design.BackColour.value_or(kSystemWindowColour));
+  const auto pixels = [&x](std::int32_t twips) {
+    return std::clamp(TwipsToPixels(twips, x.twipsPerPixel), -kLargestSide, kLargestSide);
+  };
+  // The inner size of the design is there from the start; the first Show
+  // raises Resize with it.
+  if (design.ClientWidth > 0 && design.ClientHeight > 0) {
+    record->InnerWidth = pixels(design.ClientWidth);
+    record->InnerHeight = pixels(design.ClientHeight);
+    record->XWidth = XSide(record->InnerWidth);
+    record->XHeight = XSide(record->InnerHeight);
+  }
 
   XSetWindowAttributes attributes{};
   attributes.override_redirect = design.Border ? False : True;
   attributes.background_pixmap = None;  // the form paints its own background
   attributes.border_pixel = 0;
   attributes.event_mask = kFormEvents;
-  const ::Window id =
-      XCreateWindow(x.display, x.root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
-                    CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+  const ::Window id = XCreateWindow(x.display, x.root, 0, 0, record->XWidth, record->XHeight, 0,
+                                    CopyFromParent, InputOutput, CopyFromParent,
+                                    CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWEventMask,
+                                    &attributes);
   if (id == None) return nullptr;
   record->Id = id;
 
@@ -988,26 +1344,106 @@ std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEve
       XChangeProperty(x.display, id, x.netWmState, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&x.netWmStateSkipTaskbar), 1);
     }
+    if (record->FixedSize) {
+      x.SetFixedSizeHints(*record);
+      // A title bar with the close box only: the window can be moved and
+      // closed, not resized, minimised or maximised.
+      const long hints[5] = {kMotifFunctionsAndDecorations, kMotifMoveAndClose,
+                             kMotifBorderTitleAndMenu, 0, 0};
+      XChangeProperty(x.display, id, x.motifWmHints, x.motifWmHints, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(hints), 5);
+    }
   } else {
     // No decorations either, should a window manager ever take it on.
     const long hints[5] = {2, 0, 0, 0, 0};
     XChangeProperty(x.display, id, x.motifWmHints, x.motifWmHints, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(hints), 5);
   }
+  if (!design.Icon.empty()) {
+    if (const auto icon = ReadIconFile(design.Icon)) {
+      const std::vector<unsigned long> value = NetWmIcon(*icon);
+      XChangeProperty(x.display, id, x.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(value.data()),
+                      static_cast<int>(value.size()));
+    }
+  }
 
   for (const PictureBoxDesign& box : design.PictureBoxes) {
-    XSetWindowAttributes boxAttributes{};
-    boxAttributes.background_pixel = x.Pixel(box.BackColour);
-    boxAttributes.border_pixel = x.Pixel(0);
-    const int left =
-        std::clamp(TwipsToPixels(box.Left, x.twipsPerPixel), -kLargestSide, kLargestSide);
-    const int top =
-        std::clamp(TwipsToPixels(box.Top, x.twipsPerPixel), -kLargestSide, kLargestSide);
-    const unsigned border = box.Border ? 1U : 0U;
+    auto control = std::make_unique<Control>();
+    control->Type = Control::Kind::PictureBox;
+    control->Name = box.Name;
+    control->Left = pixels(box.Left);
+    control->Top = pixels(box.Top);
+    control->Width = static_cast<std::int32_t>(XSide(pixels(box.Width)));
+    control->Height = static_cast<std::int32_t>(XSide(pixels(box.Height)));
+    control->MousePointer = box.MousePointer;
+    const std::int32_t border = box.Border ? kBoxBorder : 0;
+    control->InnerWidth = std::max(control->Width - 2 * border, 0);
+    control->InnerHeight = std::max(control->Height - 2 * border, 0);
     // Pointer events on the box go on to the form, in the form's pixels.
-    XCreateWindow(x.display, id, left, top, XSide(TwipsToPixels(box.Width, x.twipsPerPixel)),
-                  XSide(TwipsToPixels(box.Height, x.twipsPerPixel)), border, CopyFromParent,
-                  InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel, &boxAttributes);
+    XSetWindowAttributes outer{};
+    outer.background_pixel = x.Pixel(box.BackColour);
+    outer.event_mask = ExposureMask;
+    control->Input = XCreateWindow(x.display, id, control->Left, control->Top,
+                                   XSide(control->Width), XSide(control->Height), 0, CopyFromParent,
+                                   InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &outer);
+    XSetWindowAttributes inner{};
+    inner.background_pixel = x.Pixel(box.BackColour);
+    inner.event_mask = ExposureMask;
+    control->Inner = XCreateWindow(x.display, control->Input, border, border,
+                                   XSide(control->InnerWidth), XSide(control->InnerHeight), 0,
+                                   CopyFromParent, InputOutput, CopyFromParent,
+                                   CWBackPixel | CWEventMask, &inner);
+    if (control->InnerWidth > 0 && control->InnerHeight > 0) {
+      XMapWindow(x.display, control->Inner);
+    }
+    record->Controls.push_back(std::move(control));
+  }
+
+  if (!design.Labels.empty() || !design.Buttons.empty()) {
+    record->TextDraw = XftDrawCreate(x.display, id, x.visual, DefaultColormap(x.display, x.screen));
+  }
+  // Labels and buttons are drawn on the form; each has an input-only
+  // window for its pointer, which passes the mouse on to the form.
+  const auto addInput = [&x, id](Control& control) {
+    XSetWindowAttributes none{};
+    control.Input = XCreateWindow(x.display, id, control.Left, control.Top, XSide(control.Width),
+                                  XSide(control.Height), 0, 0, InputOnly, CopyFromParent, 0, &none);
+  };
+  for (const LabelDesign& label : design.Labels) {
+    auto control = std::make_unique<Control>();
+    control->Type = Control::Kind::Label;
+    control->Name = label.Name;
+    control->Left = pixels(label.Left);
+    control->Top = pixels(label.Top);
+    control->Width = pixels(label.Width);
+    control->Height = pixels(label.Height);
+    control->MousePointer = label.MousePointer;
+    control->Caption = label.Caption;
+    control->ForeColour = label.ForeColour;
+    control->Font = TextFont::Open(x.display, x.screen, label.Font, x.twipsPerPixel);
+    if (label.AutoSize && control->Font) {
+      const TextExtent extent = control->Font->Measure(label.Caption);
+      control->Width = extent.Width;
+      control->Height = extent.Height;
+    }
+    addInput(*control);
+    record->Controls.push_back(std::move(control));
+  }
+  for (const ButtonDesign& button : design.Buttons) {
+    auto control = std::make_unique<Control>();
+    control->Type = Control::Kind::Button;
+    control->Name = button.Name;
+    control->Left = pixels(button.Left);
+    control->Top = pixels(button.Top);
+    control->Width = pixels(button.Width);
+    control->Height = pixels(button.Height);
+    control->MousePointer = button.MousePointer;
+    control->Caption = button.Caption;
+    control->Face = x.Pixel(button.BackColour);
+    control->Font = TextFont::Open(x.display, x.screen, button.Font, x.twipsPerPixel);
+    addInput(*control);
+    record->Controls.push_back(std::move(control));
   }
   XMapSubwindows(x.display, id);
 
@@ -1127,8 +1563,13 @@ std::optional<ScreenRect> X11Desktop::WindowRect(WindowHandle window) {
     return std::nullopt;
   }
   const int border = attributes.border_width;
-  return ScreenRect{left - border, top - border, left + attributes.width + border,
-                    top + attributes.height + border};
+  // A window of the program's own has the frame a window manager put
+  // around it.
+  Connection::FrameExtents frame;
+  if (const auto* record = x.Live(id)) frame = record->Frame;
+  return ScreenRect{left - border - frame.Left, top - border - frame.Top,
+                    left + attributes.width + border + frame.Right,
+                    top + attributes.height + border + frame.Bottom};
 }
 
 bool X11Desktop::MakeChildOf(Window& window, WindowHandle parent) {
@@ -1168,7 +1609,9 @@ std::optional<ScreenPoint> X11Desktop::CursorPosition() {
   return ScreenPoint{rootX, rootY};
 }
 
-void X11Desktop::AnimateCaptionZoom(Window& /*window*/, const ZoomRects& /*rects*/) {}
+void X11Desktop::AnimateCaptionZoom(Window& /*window*/, const ZoomRects& rects) {
+  AnimateZoomOutline(x_->display, x_->root, rects.From, rects.To);
+}
 
 bool X11Desktop::OpenAddress(std::string_view address) {
   const std::string text(address);

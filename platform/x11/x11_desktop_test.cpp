@@ -14,12 +14,77 @@
 #include <string>
 #include <vector>
 
+#include "dialog_icons.h"
 #include "xvfb_session.h"
+
+// fontconfig reads its configuration once and keeps it for the life of the
+// process, so the leak checker finds it at exit; it is the library's, not
+// this program's.  The hook is the leak checker's own and unused elsewhere.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace lumivane::platform::x11 {
 namespace {
 
+using testing::WaitUntil;
 using testing::XvfbSession;
+
+// A fixed-size dialog 100 x 80 pixels with a picture box, a label and a
+// button, and its icon.
+FormDesign DialogDesign() {
+  FormDesign design;
+  design.Title = "Dialog";
+  design.Border = true;
+  design.FixedSingle = true;
+  design.ClientWidth = 1500;
+  design.ClientHeight = 1200;
+  design.BackColour = 0x808080;
+  design.Icon = DialogIconFile();
+  PictureBoxDesign box;
+  box.Name = "Box";
+  box.Left = 150;
+  box.Top = 150;
+  box.Width = 900;
+  box.Height = 600;
+  box.BackColour = 0xFFFFFF;
+  design.PictureBoxes.push_back(box);
+  LabelDesign label;
+  label.Name = "Label";
+  label.Left = 150;
+  label.Top = 900;
+  label.Width = 600;
+  label.Height = 195;
+  label.Caption = "Ver.1.0.0";
+  design.Labels.push_back(label);
+  ButtonDesign button;
+  button.Name = "Button";
+  button.Left = 1050;
+  button.Top = 150;
+  button.Width = 300;
+  button.Height = 300;
+  button.Caption = "OK";
+  design.Buttons.push_back(button);
+  return design;
+}
+
+// A property of 32-bit items as Xlib hands them out (one long each).
+std::vector<long> LongProperty(Display* display, ::Window window, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1 << 16, False,
+                         AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32) {
+      const auto* items = reinterpret_cast<const long*>(data);
+      values.assign(items, items + count);
+    }
+    XFree(data);
+  }
+  return values;
+}
 
 class X11DesktopTest : public ::testing::Test {
  protected:
@@ -168,6 +233,146 @@ TEST_F(X11DesktopTest, PicturesAreTheServersSharedMemoryOnALocalDisplay) {
   EXPECT_EQ(picture->Bits().size(), 64u * 32u);
   EXPECT_FALSE(desktop->CreateSurfacePicture(0, 10));
   EXPECT_FALSE(desktop->CreateSurfacePicture(100000, 100000));
+}
+
+TEST_F(X11DesktopTest, AFixedDialogAsksForOneSizeAndCloseOnlyAndCarriesItsIcon) {
+  const auto desktop = Open();
+  ASSERT_TRUE(desktop);
+  const auto window = desktop->CreateForm(DialogDesign(), {});
+  ASSERT_TRUE(window);
+  const auto id = static_cast<::Window>(window->Handle());
+  // A round trip on the desktop's connection: the server has the window's
+  // properties before the test's connection asks for them.
+  (void)desktop->WindowRect(window->Handle());
+  // The design's inner size from the start; no window manager, no frame.
+  EXPECT_EQ(window->ScaleWidth(), 100.0f);
+  EXPECT_EQ(window->ScaleHeight(), 80.0f);
+  EXPECT_EQ(window->Width(), 1500);
+  EXPECT_EQ(window->Height(), 1200);
+
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_NE(XGetWMNormalHints(x.Connection(), id, &hints, &supplied), 0);
+  EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+  EXPECT_EQ(hints.min_width, 100);
+  EXPECT_EQ(hints.max_width, 100);
+  EXPECT_EQ(hints.min_height, 80);
+  EXPECT_EQ(hints.max_height, 80);
+  const auto motif = LongProperty(x.Connection(), id, "_MOTIF_WM_HINTS");
+  ASSERT_EQ(motif.size(), 5u);
+  EXPECT_EQ(motif[1], 4 | 32) << "move and close only";
+  const auto icon = LongProperty(x.Connection(), id, "_NET_WM_ICON");
+  ASSERT_EQ(icon.size(), 2u + 32u * 32u);
+  EXPECT_EQ(icon[0], 32);
+  EXPECT_EQ(icon[1], 32);
+  // Xlib widens the 32-bit items with their sign.
+  EXPECT_EQ((static_cast<unsigned long>(icon[2]) & 0xFFFFFFFFUL) >> 24U, 255u)
+      << "an opaque 24-bit icon";
+
+  // A window manager's frame of 3 pixels, with a 20-pixel title bar, counts
+  // in the outer size and rectangle.
+  const long extents[4] = {3, 3, 20, 3};
+  XChangeProperty(x.Connection(), id, XInternAtom(x.Connection(), "_NET_FRAME_EXTENTS", False),
+                  XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(extents),
+                  4);
+  XSync(x.Connection(), False);
+  EXPECT_TRUE(WaitUntil([&] {
+    desktop->Yield();
+    return window->Width() == 106 * 15;
+  }));
+  EXPECT_EQ(window->Height(), 103 * 15);
+  window->MoveTo(600, 750);
+  XSync(x.Connection(), False);
+  const auto rect = desktop->WindowRect(window->Handle());
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(rect->Left, 40 - 3);
+  EXPECT_EQ(rect->Top, 50 - 20);
+  EXPECT_EQ(rect->Right, 40 + 100 + 3);
+  EXPECT_EQ(rect->Bottom, 50 + 80 + 3);
+}
+
+TEST_F(X11DesktopTest, PictureBoxesAndMouseIconsGoByControlName) {
+  const auto desktop = Open();
+  ASSERT_TRUE(desktop);
+  const auto window = desktop->CreateForm(DialogDesign(), {});
+  ASSERT_TRUE(window);
+  PictureBox* box = window->FindPictureBox("Box");
+  ASSERT_NE(box, nullptr);
+  // 60 x 40 pixels less the 2-pixel border on each side.
+  EXPECT_EQ(box->ScaleWidth(), 56.0f);
+  EXPECT_EQ(box->ScaleHeight(), 36.0f);
+  EXPECT_EQ(window->FindPictureBox("Label"), nullptr);
+  EXPECT_EQ(window->FindPictureBox("box"), nullptr);
+
+  const std::vector<std::uint8_t> notACursor(64, 0);
+  EXPECT_TRUE(window->SetControlMouseIcon("Button", HandCursorFile()));
+  EXPECT_TRUE(window->SetControlMouseIcon("Label", HandCursorFile()));
+  EXPECT_TRUE(window->SetControlMouseIcon("Box", HandCursorFile()));
+  EXPECT_FALSE(window->SetControlMouseIcon("Nothing", HandCursorFile()));
+  EXPECT_FALSE(window->SetControlMouseIcon("Button", notACursor));
+}
+
+TEST_F(X11DesktopTest, AButtonsClickComesOnTheReleaseOverIt) {
+  const auto desktop = Open();
+  ASSERT_TRUE(desktop);
+  int buttonClicks = 0;
+  int labelClicks = 0;
+  int formPresses = 0;
+  FormEvents events;
+  events.Click.emplace("Button", [&] { ++buttonClicks; });
+  events.Click.emplace("Label", [&] { ++labelClicks; });
+  events.MouseDown = [&](std::int16_t, std::int16_t, float, float) { ++formPresses; };
+  const auto window = desktop->CreateForm(DialogDesign(), std::move(events));
+  ASSERT_TRUE(window);
+  window->Show();
+  XSync(x.Connection(), False);
+  const auto settle = [&] {
+    XSync(x.Connection(), False);
+    desktop->Yield();
+  };
+  settle();
+  // The button stands at (70, 10), 20 x 20 pixels; the form at (0, 0).
+  x.MovePointer(80, 20);
+  x.Click();
+  EXPECT_TRUE(WaitUntil([&] {
+    settle();
+    return buttonClicks == 1;
+  }));
+  // Pressed over it, released elsewhere: no click.
+  x.MovePointer(80, 20);
+  x.PressButton();
+  settle();
+  x.MovePointer(5, 75);
+  x.ReleaseButton();
+  settle();
+  x.MovePointer(12, 62);  // the label
+  x.Click();
+  EXPECT_TRUE(WaitUntil([&] {
+    settle();
+    return labelClicks == 1;
+  }));
+  EXPECT_EQ(buttonClicks, 1);
+  EXPECT_EQ(formPresses, 0) << "a press on a control is the control's";
+  x.MovePointer(5, 75);
+  x.Click();
+  EXPECT_TRUE(WaitUntil([&] {
+    settle();
+    return formPresses == 1;
+  }));
+}
+
+TEST_F(X11DesktopTest, TheCaptionZoomLeavesTheScreenAsItWas) {
+  (void)Foreign(10, 10, 120, 90);
+  const auto desktop = Open();
+  ASSERT_TRUE(desktop);
+  const auto window = desktop->CreateForm(DialogDesign(), {});
+  ASSERT_TRUE(window);
+  int width = 0;
+  int height = 0;
+  const auto before = x.Screenshot(width, height);
+  desktop->AnimateCaptionZoom(*window, {{300, 200, 300, 200}, {20, 30, 140, 110}});
+  XSync(x.Connection(), False);
+  EXPECT_EQ(x.Screenshot(width, height), before);
 }
 
 }  // namespace

@@ -250,6 +250,28 @@ void XvfbSession::Click() const {
   XSync(display_, False);
 }
 
+void XvfbSession::PressButton() const {
+  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+  XSync(display_, False);
+}
+
+void XvfbSession::ReleaseButton() const {
+  XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XvfbSession::SendCloseRequest(WindowId window) const {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XSync(display_, False);
+}
+
 ProgramRun::ProgramRun(const std::string& program, const std::string& display,
                        const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {program};

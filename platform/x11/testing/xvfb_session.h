@@ -75,6 +75,12 @@ class XvfbSession {
                                                         int& height) const;
   void MovePointer(int x, int y) const;
   void Click() const;
+  // The primary button alone going down or coming up.
+  void PressButton() const;
+  void ReleaseButton() const;
+  // Sends the window the close request a window manager sends when the
+  // user closes it (WM_DELETE_WINDOW).
+  void SendCloseRequest(WindowId window) const;
 
  private:
   pid_t server_ = -1;
