@@ -1410,18 +1410,23 @@ std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEve
     control.Input = XCreateWindow(x.display, id, control.Left, control.Top, XSide(control.Width),
                                   XSide(control.Height), 0, 0, InputOnly, CopyFromParent, 0, &none);
   };
+  // What labels and buttons share: name, place, pointer, caption and font.
+  const auto captioned = [&](const auto& control, Control::Kind kind) {
+    auto made = std::make_unique<Control>();
+    made->Type = kind;
+    made->Name = control.Name;
+    made->Left = pixels(control.Left);
+    made->Top = pixels(control.Top);
+    made->Width = pixels(control.Width);
+    made->Height = pixels(control.Height);
+    made->MousePointer = control.MousePointer;
+    made->Caption = control.Caption;
+    made->Font = TextFont::Open(x.display, x.screen, control.Font, x.twipsPerPixel);
+    return made;
+  };
   for (const LabelDesign& label : design.Labels) {
-    auto control = std::make_unique<Control>();
-    control->Type = Control::Kind::Label;
-    control->Name = label.Name;
-    control->Left = pixels(label.Left);
-    control->Top = pixels(label.Top);
-    control->Width = pixels(label.Width);
-    control->Height = pixels(label.Height);
-    control->MousePointer = label.MousePointer;
-    control->Caption = label.Caption;
+    auto control = captioned(label, Control::Kind::Label);
     control->ForeColour = label.ForeColour;
-    control->Font = TextFont::Open(x.display, x.screen, label.Font, x.twipsPerPixel);
     if (label.AutoSize && control->Font) {
       const TextExtent extent = control->Font->Measure(label.Caption);
       control->Width = extent.Width;
@@ -1431,17 +1436,8 @@ std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEve
     record->Controls.push_back(std::move(control));
   }
   for (const ButtonDesign& button : design.Buttons) {
-    auto control = std::make_unique<Control>();
-    control->Type = Control::Kind::Button;
-    control->Name = button.Name;
-    control->Left = pixels(button.Left);
-    control->Top = pixels(button.Top);
-    control->Width = pixels(button.Width);
-    control->Height = pixels(button.Height);
-    control->MousePointer = button.MousePointer;
-    control->Caption = button.Caption;
+    auto control = captioned(button, Control::Kind::Button);
     control->Face = x.Pixel(button.BackColour);
-    control->Font = TextFont::Open(x.display, x.screen, button.Font, x.twipsPerPixel);
     addInput(*control);
     record->Controls.push_back(std::move(control));
   }
