@@ -394,8 +394,8 @@ std::vector<RandomDab> RandomDabs(std::uint32_t seed, int count, std::int32_t wi
 
 void Scribble(PixelSurface& s, std::uint32_t seed) {
   std::mt19937 rng(seed);
-  for (std::uint32_t& v : s.PixelValues) v = rng();
-  for (std::uint32_t& v : s.Backup) v = rng();
+  for (std::uint32_t& v : s.PixelValues) v = static_cast<std::uint32_t>(rng());
+  for (std::uint32_t& v : s.Backup) v = static_cast<std::uint32_t>(rng());
 }
 
 TEST(StampDabTest, FastLoopsMatchThePlainStampingBitForBit) {
@@ -553,7 +553,9 @@ TEST(StampDabTest, InputNoCallerGivesStaysOnTheSurfaceAndInRange) {
                                                 [](std::uint32_t v) { return v != 0x00FF8000u; }));
         };
         const int changed = changedPixels();
-        if (c.changed >= 0) EXPECT_EQ(changed, c.changed);
+        if (c.changed >= 0) {
+          EXPECT_EQ(changed, c.changed);
+        }
         EXPECT_TRUE(canvas.GuardsIntact());
         if (log) {
           ASSERT_EQ(canvas.surface.SpanCount, 1);

@@ -65,9 +65,9 @@ std::vector<std::uint8_t> TinyIcon(std::uint16_t type, std::uint16_t bitCount) {
 }
 
 TEST(ReadIconFile, ReadsEveryDepthWithItsMask) {
-  for (const std::uint16_t depth : {1, 4, 8, 32}) {
+  for (const int depth : {1, 4, 8, 32}) {
     SCOPED_TRACE(depth);
-    const auto image = ReadIconFile(TinyIcon(1, depth));
+    const auto image = ReadIconFile(TinyIcon(1, static_cast<std::uint16_t>(depth)));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->Width, 2);
     EXPECT_EQ(image->Height, 2);

@@ -187,7 +187,9 @@ TEST(SettingsWindow, TheGradientDrawsOneLinePerRowZeroToScaleHeight) {
     const std::uint32_t colour = row.Level << 16U | row.Level << 8U | (row.Level + 30U);
     EXPECT_EQ(lines[static_cast<std::size_t>(row.Y)].LineColour, colour) << row.Y;
     // Row 283 lies just below the client area.
-    if (row.Y < screen.Height) EXPECT_EQ(screen.At(300, row.Y), colour) << row.Y;
+    if (row.Y < screen.Height) {
+      EXPECT_EQ(screen.At(300, row.Y), colour) << row.Y;
+    }
   }
   EXPECT_EQ(screen.Height, 283);
 }
@@ -211,7 +213,9 @@ TEST(SettingsWindow, TheHandShowsOverTheButtonsAndTheLinkOnly) {
   for (const Point& p : points) {
     const auto shown = run.Desktop().PointerAt(run.Window(), p.X, p.Y);
     EXPECT_EQ(shown.Kind, p.Hand ? PointerKind::Icon : PointerKind::Arrow) << p.X << "," << p.Y;
-    if (p.Hand) EXPECT_EQ(shown.Icon.data(), HandCursorFile().data());
+    if (p.Hand) {
+      EXPECT_EQ(shown.Icon.data(), HandCursorFile().data());
+    }
   }
 }
 

@@ -73,7 +73,9 @@ TEST(SideBySide, SaverAndDialogNeverTouchEachOthersSurfaceBackupOrScratch) {
   int compared = 0;
   d.OnWaitForNextFrame = [&](std::int64_t wait) {
     // The dialog's frames leave the saver's hue scratch alone.
-    if (saverStep) EXPECT_TRUE(SameStep(SaverProbe::Painter(saver).Step, *saverStep)) << wait;
+    if (saverStep) {
+      EXPECT_TRUE(SameStep(SaverProbe::Painter(saver).Step, *saverStep)) << wait;
+    }
     // The frame shows the dialog's own dabs on its own white background.
     if (wait > 1) {
       EXPECT_EQ(d.BoxScreen(dialogWindow, "Display").Pixels,

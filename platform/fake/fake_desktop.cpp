@@ -412,33 +412,53 @@ void FakeDesktop::Dispatch(const Event& event) {
 
 // --- Events ---
 
+FakeDesktop::Event FakeDesktop::NewEvent(EventKind kind, WindowHandle window) {
+  Event event;
+  event.Kind = kind;
+  event.Window = window;
+  return event;
+}
+
 void FakeDesktop::PostMouseMove(WindowHandle window, float x, float y, std::int16_t button,
                                 std::int16_t shift) {
-  events_.push_back({EventKind::MouseMove, window, button, shift, x, y, 0, 0, 0});
+  Event event = NewEvent(EventKind::MouseMove, window);
+  event.Button = button;
+  event.Shift = shift;
+  event.X = x;
+  event.Y = y;
+  events_.push_back(std::move(event));
 }
 
 void FakeDesktop::PostMouseDown(WindowHandle window, std::int16_t button, std::int16_t shift,
                                 float x, float y) {
-  events_.push_back({EventKind::MouseDown, window, button, shift, x, y, 0, 0, 0});
+  Event event = NewEvent(EventKind::MouseDown, window);
+  event.Button = button;
+  event.Shift = shift;
+  event.X = x;
+  event.Y = y;
+  events_.push_back(std::move(event));
 }
 
 void FakeDesktop::PostResize(WindowHandle window, std::int32_t innerWidth,
                              std::int32_t innerHeight) {
-  events_.push_back({EventKind::Resize, window, 0, 0, 0.0f, 0.0f, innerWidth, innerHeight, 0});
+  Event event = NewEvent(EventKind::Resize, window);
+  event.Width = innerWidth;
+  event.Height = innerHeight;
+  events_.push_back(std::move(event));
 }
 
 void FakeDesktop::PostCloseRequest(WindowHandle window) {
-  events_.push_back({EventKind::CloseRequest, window, 0, 0, 0.0f, 0.0f, 0, 0, 0});
+  events_.push_back(NewEvent(EventKind::CloseRequest, window));
 }
 
 void FakeDesktop::PostPress(WindowHandle window, std::string control) {
-  Event event{EventKind::Press, window, 0, 0, 0.0f, 0.0f, 0, 0, 0};
+  Event event = NewEvent(EventKind::Press, window);
   event.Control = std::move(control);
   events_.push_back(std::move(event));
 }
 
 void FakeDesktop::PostRelease(WindowHandle window, std::string control, bool inside) {
-  Event event{EventKind::Release, window, 0, 0, 0.0f, 0.0f, 0, 0, 0};
+  Event event = NewEvent(EventKind::Release, window);
   event.Control = std::move(control);
   event.Inside = inside;
   events_.push_back(std::move(event));
@@ -456,7 +476,9 @@ void FakeDesktop::ScheduleAt(std::int64_t at, std::function<void()> action) {
 void FakeDesktop::PostTick() {
   for (std::size_t i = 0; i < timers_.size(); ++i) {
     if (timers_[i]->Alive && timers_[i]->Enabled) {
-      events_.push_back({EventKind::Tick, timers_[i]->Window, 0, 0, 0.0f, 0.0f, 0, 0, i});
+      Event event = NewEvent(EventKind::Tick, timers_[i]->Window);
+      event.Timer = i;
+      events_.push_back(std::move(event));
     }
   }
 }

@@ -428,6 +428,7 @@ class FakeDesktop final : public Platform {
     std::string Control;
     bool Inside = true;
   };
+  [[nodiscard]] static Event NewEvent(EventKind kind, WindowHandle window);
 
   template <class Step>
   void RunGuarded(const Step& step);
