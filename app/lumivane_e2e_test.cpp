@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "jpeg_decoder.h"
-#include "preview_picture.h"
-#include "xvfb_session.h"
+#include "platform/jpeg_decoder.h"
+#include "resources/preview_picture.h"
+#include "platform/x11/testing/xvfb_session.h"
 
 namespace lumivane {
 namespace {

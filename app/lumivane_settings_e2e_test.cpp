@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "xvfb_session.h"
+#include "platform/x11/testing/xvfb_session.h"
 
 namespace lumivane {
 namespace {

@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "dab_painter.h"
-#include "pixel_surface.h"
-#include "reference_stamp.h"
+#include "engine/dab_painter.h"
+#include "engine/pixel_surface.h"
+#include "engine/testing/reference_stamp.h"
 
 namespace lumivane {
 namespace {

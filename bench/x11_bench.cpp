@@ -19,11 +19,11 @@
 #include <string>
 #include <thread>
 
-#include "lumivane_s.h"
-#include "module_variables.h"
-#include "platform.h"
-#include "x11_desktop.h"
-#include "xvfb_session.h"
+#include "saver/saver_window.h"
+#include "program/module_variables.h"
+#include "platform/platform.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/testing/xvfb_session.h"
 
 namespace lumivane {
 

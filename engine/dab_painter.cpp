@@ -1,4 +1,4 @@
-#include "dab_painter.h"
+#include "engine/dab_painter.h"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <limits>
 
-#include "hue_rotation.h"
-#include "numeric.h"
-#include "pixel_mix.h"
-#include "real_round.h"
+#include "engine/hue_rotation.h"
+#include "engine/numeric.h"
+#include "engine/pixel_mix.h"
+#include "engine/real_round.h"
 
 namespace lumivane {
 

@@ -11,8 +11,8 @@
 // hue scratch is shared by every pixel of a hue-turning dab.
 #pragma once
 
-#include "brush_state.h"
-#include "pixel_surface.h"
+#include "engine/brush_state.h"
+#include "engine/pixel_surface.h"
 
 namespace lumivane {
 

@@ -1,4 +1,4 @@
-#include "dab_painter.h"
+#include "engine/dab_painter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "reference_stamp.h"
+#include "engine/testing/reference_stamp.h"
 
 namespace lumivane {
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "brush_state.h"
-#include "numeric.h"
+#include "engine/brush_state.h"
+#include "engine/numeric.h"
 
 namespace lumivane {
 

@@ -1,4 +1,4 @@
-#include "hue_rotation.h"
+#include "engine/hue_rotation.h"
 
 #include <gtest/gtest.h>
 

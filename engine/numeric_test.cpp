@@ -1,4 +1,4 @@
-#include "numeric.h"
+#include "engine/numeric.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pixel_mix.h"
+#include "engine/pixel_mix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pixel_surface.h"
+#include "engine/pixel_surface.h"
 
 #include <algorithm>
 #include <limits>

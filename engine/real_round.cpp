@@ -1,4 +1,4 @@
-#include "real_round.h"
+#include "engine/real_round.h"
 
 #include <cmath>
 #include <limits>

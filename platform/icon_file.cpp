@@ -1,4 +1,4 @@
-#include "icon_file.h"
+#include "platform/icon_file.h"
 
 namespace lumivane::platform {
 

@@ -1,10 +1,10 @@
-#include "jpeg_decoder.h"
+#include "platform/jpeg_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "testing/solid_jpeg.h"
+#include "platform/testing/solid_jpeg.h"
 
 namespace lumivane::platform {
 namespace {

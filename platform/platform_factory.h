@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace lumivane::platform {
 

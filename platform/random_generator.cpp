@@ -1,4 +1,4 @@
-#include "random_generator.h"
+#include "platform/random_generator.h"
 
 #include <bit>
 

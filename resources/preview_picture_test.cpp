@@ -1,10 +1,10 @@
-#include "preview_picture.h"
+#include "resources/preview_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "jpeg_decoder.h"
+#include "platform/jpeg_decoder.h"
 
 namespace lumivane::resources {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "brush_state.h"
+#include "engine/brush_state.h"
 
 namespace lumivane {
 

@@ -1,4 +1,4 @@
-#include "preview_brush.h"
+#include "settings/preview_brush.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "window_number.h"
+#include "startup/window_number.h"
 
 #include <charconv>
 #include <cstddef>
 #include <limits>
 #include <string>
 
-#include "numeric.h"
+#include "engine/numeric.h"
 
 namespace lumivane {
 

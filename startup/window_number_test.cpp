@@ -1,4 +1,4 @@
-#include "window_number.h"
+#include "startup/window_number.h"
 
 #include <gtest/gtest.h>
 

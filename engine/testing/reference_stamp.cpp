@@ -1,10 +1,10 @@
-#include "reference_stamp.h"
+#include "engine/testing/reference_stamp.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "hue_rotation.h"
-#include "real_round.h"
+#include "engine/hue_rotation.h"
+#include "engine/real_round.h"
 
 namespace lumivane::reference {
 namespace {

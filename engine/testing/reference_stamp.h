@@ -8,8 +8,8 @@
 // has none of the engine's guards.
 #pragma once
 
-#include "brush_state.h"
-#include "pixel_surface.h"
+#include "engine/brush_state.h"
+#include "engine/pixel_surface.h"
 
 namespace lumivane::reference {
 

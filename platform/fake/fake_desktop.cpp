@@ -1,4 +1,4 @@
-#include "fake_desktop.h"
+#include "platform/fake/fake_desktop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <utility>
 
-#include "icon_file.h"
+#include "platform/icon_file.h"
 
 namespace lumivane::platform::fake {
 

@@ -68,10 +68,10 @@
 #include <string_view>
 #include <vector>
 
-#include "jpeg_decoder.h"
-#include "frame_pacer.h"
-#include "platform.h"
-#include "random_generator.h"
+#include "platform/jpeg_decoder.h"
+#include "platform/frame_pacer.h"
+#include "platform/platform.h"
+#include "platform/random_generator.h"
 
 namespace lumivane::platform::fake {
 

@@ -1,4 +1,4 @@
-#include "fake_desktop.h"
+#include "platform/fake/fake_desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <numeric>
 #include <vector>
 
-#include "testing/solid_jpeg.h"
+#include "platform/testing/solid_jpeg.h"
 
 namespace lumivane::platform::fake {
 namespace {

@@ -1,4 +1,4 @@
-#include "x11_controls.h"
+#include "platform/x11/x11_controls.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "icon_file.h"
-#include "platform.h"
+#include "platform/icon_file.h"
+#include "platform/platform.h"
 
 namespace lumivane::platform::x11 {
 

@@ -59,7 +59,7 @@
 //       pixels (they are kept, not shown)
 //   [ ] keeping a borderless window above windows mapped after it raised
 //       itself (override-redirect windows have no "above" state)
-#include "x11_desktop.h"
+#include "platform/x11/x11_desktop.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -86,13 +86,13 @@
 #include <utility>
 #include <vector>
 
-#include "frame_pacer.h"
-#include "icon_file.h"
-#include "jpeg_decoder.h"
-#include "random_generator.h"
-#include "x11_controls.h"
-#include "x11_picture.h"
-#include "x11_text.h"
+#include "platform/frame_pacer.h"
+#include "platform/icon_file.h"
+#include "platform/jpeg_decoder.h"
+#include "platform/random_generator.h"
+#include "platform/x11/x11_controls.h"
+#include "platform/x11/x11_picture.h"
+#include "platform/x11/x11_text.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
 // The X11 desktop's services against a real X server (Xvfb), with windows
 // of other programs made by the test.
-#include "x11_desktop.h"
+#include "platform/x11/x11_desktop.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "dialog_icons.h"
-#include "xvfb_session.h"
+#include "resources/icons/dialog_icons.h"
+#include "platform/x11/testing/xvfb_session.h"
 
 // fontconfig reads its configuration once and keeps it for the life of the
 // process, so the leak checker finds it at exit; it is the library's, not

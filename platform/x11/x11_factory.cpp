@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform_factory.h"
-#include "x11_desktop.h"
+#include "platform/platform_factory.h"
+#include "platform/x11/x11_desktop.h"
 
 namespace lumivane::platform {
 

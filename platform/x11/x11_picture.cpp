@@ -1,4 +1,4 @@
-#include "x11_picture.h"
+#include "platform/x11/x11_picture.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>

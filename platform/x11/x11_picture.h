@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace lumivane::platform::x11 {
 

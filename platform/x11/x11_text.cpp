@@ -1,4 +1,4 @@
-#include "x11_text.h"
+#include "platform/x11/x11_text.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace lumivane::platform::x11 {
 

@@ -1,4 +1,4 @@
-#include "dialog_icons.h"
+#include "resources/icons/dialog_icons.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "icon_art.h"
-#include "icon_file.h"
+#include "tools/asset-maker/icon_art.h"
+#include "platform/icon_file.h"
 
 namespace lumivane {
 namespace {

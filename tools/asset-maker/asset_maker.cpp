@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "icon_art.h"
+#include "tools/asset-maker/icon_art.h"
 
 namespace {
 

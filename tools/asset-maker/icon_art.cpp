@@ -1,4 +1,4 @@
-#include "icon_art.h"
+#include "tools/asset-maker/icon_art.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "image_files.h"
+#include "tools/render/image_files.h"
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE

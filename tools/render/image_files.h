@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "still_renderer.h"
+#include "tools/render/still_renderer.h"
 
 namespace lumivane::render {
 

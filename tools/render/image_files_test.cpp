@@ -1,4 +1,4 @@
-#include "image_files.h"
+#include "tools/render/image_files.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 #include <png.h>
 
-#include "jpeg_decoder.h"
+#include "platform/jpeg_decoder.h"
 
 namespace lumivane::render {
 namespace {

@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "image_files.h"
-#include "render_options.h"
-#include "still_renderer.h"
+#include "tools/render/image_files.h"
+#include "tools/render/render_options.h"
+#include "tools/render/still_renderer.h"
 
 namespace {
 

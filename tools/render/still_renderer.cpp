@@ -1,10 +1,10 @@
-#include "still_renderer.h"
+#include "tools/render/still_renderer.h"
 
 #include <cmath>
 
-#include "fake_desktop.h"
-#include "lumivane_b.h"
-#include "lumivane_s.h"
+#include "platform/fake/fake_desktop.h"
+#include "program/window_titles.h"
+#include "saver/saver_window.h"
 
 namespace lumivane::render {
 

@@ -1,12 +1,12 @@
-#include "still_renderer.h"
+#include "tools/render/still_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "fake_desktop.h"
-#include "lumivane_b.h"
-#include "lumivane_s.h"
+#include "platform/fake/fake_desktop.h"
+#include "program/window_titles.h"
+#include "saver/saver_window.h"
 
 namespace lumivane::render {
 namespace {

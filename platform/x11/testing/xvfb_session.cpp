@@ -1,4 +1,4 @@
-#include "xvfb_session.h"
+#include "platform/x11/testing/xvfb_session.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "lumivane_p.h"
+#include "settings/settings_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "build_settings.h"
-#include "dialog_icons.h"
-#include "dialog_test_support.h"
+#include "settings/build_settings.h"
+#include "resources/icons/dialog_icons.h"
+#include "settings/testing/dialog_run.h"
 
 namespace lumivane {
 namespace {

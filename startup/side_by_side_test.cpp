@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "dialog_test_support.h"
-#include "lumivane_s.h"
+#include "settings/testing/dialog_run.h"
+#include "saver/saver_window.h"
 
 namespace lumivane {
 

@@ -19,11 +19,11 @@
 #include <memory>
 #include <span>
 
-#include "dab_painter.h"
-#include "module_variables.h"
-#include "pixel_surface.h"
-#include "platform.h"
-#include "preview_brush.h"
+#include "engine/dab_painter.h"
+#include "program/module_variables.h"
+#include "engine/pixel_surface.h"
+#include "platform/platform.h"
+#include "settings/preview_brush.h"
 
 namespace lumivane {
 

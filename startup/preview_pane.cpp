@@ -1,11 +1,11 @@
-#include "lumivane_r.h"
+#include "startup/preview_pane.h"
 
 #include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
 
-#include "preview_picture.h"
+#include "resources/preview_picture.h"
 
 namespace lumivane {
 

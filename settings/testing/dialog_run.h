@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "dab_painter.h"
-#include "fake_desktop.h"
-#include "lumivane_b.h"
-#include "lumivane_p.h"
-#include "preview_brush.h"
+#include "engine/dab_painter.h"
+#include "platform/fake/fake_desktop.h"
+#include "startup/mode_dispatch.h"
+#include "settings/settings_dialog.h"
+#include "settings/preview_brush.h"
 
 namespace lumivane {
 

@@ -1,4 +1,4 @@
-#include "lumivane_p.h"
+#include "settings/settings_dialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "build_settings.h"
-#include "cursor_zoom.h"
-#include "dialog_icons.h"
-#include "lumivane_b.h"
-#include "numeric.h"
-#include "surface_attachment.h"
+#include "settings/build_settings.h"
+#include "program/cursor_zoom.h"
+#include "resources/icons/dialog_icons.h"
+#include "program/window_titles.h"
+#include "engine/numeric.h"
+#include "program/surface_attachment.h"
 
 namespace lumivane {
 

@@ -3,8 +3,8 @@
 // (a new picture of the target's inner size) and the engine's (BindSurface).
 #pragma once
 
-#include "pixel_surface.h"
-#include "platform.h"
+#include "engine/pixel_surface.h"
+#include "platform/platform.h"
 
 namespace lumivane {
 

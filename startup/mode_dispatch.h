@@ -7,17 +7,11 @@
 #include <functional>
 #include <string_view>
 
-#include "module_variables.h"
-#include "platform.h"
+#include "program/module_variables.h"
+#include "program/window_titles.h"
+#include "platform/platform.h"
 
 namespace lumivane {
-
-// The title of the saver window and that of the settings dialog (UTF-8):
-// while a window with either exists, another copy is running.
-inline constexpr std::string_view kSaverTitle = "Lumivane_Main";
-inline constexpr std::string_view kSettingsTitle =
-    "\xE3\x83\xAB\xE3\x83\x9F\xE3\x83\xB4\xE3\x82\xA7\xE3\x82\xA4\xE3\x83\xB3\xE3\x81\xAE"
-    "\xE8\xA8\xAD\xE5\xAE\x9A";
 
 // Where Main hands over to each mode.  Each entry may end the program.
 struct ModeEntries {

@@ -1,19 +1,18 @@
-#include "lumivane_s.h"
+#include "saver/saver_window.h"
 
 #include <cmath>
 #include <limits>
 #include <span>
 #include <utility>
 
-#include "argument_text.h"
-#include "numeric.h"
-#include "surface_attachment.h"
+#include "program/mode_character.h"
+#include "engine/numeric.h"
+#include "program/surface_attachment.h"
+#include "program/window_titles.h"
 
 namespace lumivane {
 
 namespace {
-
-constexpr std::string_view kTitle = "Lumivane_Main";
 
 constexpr std::int32_t kBatchPasses = 500;
 constexpr std::int32_t kTicksPerPicture = 100;
@@ -32,7 +31,7 @@ constexpr std::int32_t kSmearBlockSide = 256;
 
 [[nodiscard]] platform::FormDesign SaverDesign() {
   platform::FormDesign design;
-  design.Title = std::string(kTitle);
+  design.Title = std::string(kSaverTitle);
   design.Border = false;
   design.ShowInTaskbar = false;
   design.KeyPreview = true;

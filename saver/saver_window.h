@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "dab_painter.h"
-#include "module_variables.h"
-#include "pixel_surface.h"
-#include "platform.h"
+#include "engine/dab_painter.h"
+#include "program/module_variables.h"
+#include "engine/pixel_surface.h"
+#include "platform/platform.h"
 
 namespace lumivane {
 

@@ -14,13 +14,11 @@
 #include <memory>
 #include <string_view>
 
-#include "module_variables.h"
-#include "platform.h"
+#include "program/module_variables.h"
+#include "program/window_titles.h"
+#include "platform/platform.h"
 
 namespace lumivane {
-
-// The pane window's title; never shown, since the window has no title bar.
-inline constexpr std::string_view kPreviewTitle = "Preview Window";
 
 class Lumivane_R final : public platform::Form {
  public:

@@ -1,4 +1,4 @@
-#include "lumivane_b.h"
+#include "startup/mode_dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_desktop.h"
-#include "lumivane_s.h"
+#include "platform/fake/fake_desktop.h"
+#include "saver/saver_window.h"
 
 namespace lumivane {
 namespace {

@@ -1,14 +1,15 @@
-#include "lumivane_b.h"
+#include "startup/mode_dispatch.h"
 
 #include <array>
 #include <limits>
 #include <string>
 
-#include "argument_text.h"
-#include "lumivane_r.h"
-#include "lumivane_s.h"
-#include "mode_entries.h"
-#include "window_number.h"
+#include "program/mode_character.h"
+#include "startup/preview_pane.h"
+#include "saver/saver_window.h"
+#include "settings/settings_dialog.h"
+
+#include "startup/window_number.h"
 
 namespace lumivane {
 
@@ -35,7 +36,7 @@ constexpr std::string_view kPasswordProvider = "SCRSAVE";
 ModeEntries DefaultModeEntries() {
   return ModeEntries{
       ShowPreviewPane,
-      ShowSettingsDialog,
+      ShowLumivane_P,
       [](platform::Platform& platform, ModuleVariables& module) {
         (void)LoadLumivane_S(platform, module);
       },

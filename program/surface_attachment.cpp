@@ -1,10 +1,10 @@
-#include "surface_attachment.h"
+#include "program/surface_attachment.h"
 
 #include <cstdint>
 #include <limits>
 #include <utility>
 
-#include "numeric.h"
+#include "engine/numeric.h"
 
 namespace lumivane {
 

@@ -4,8 +4,8 @@
 // and when it is closed through its close box.
 #pragma once
 
-#include "module_variables.h"
-#include "platform.h"
+#include "program/module_variables.h"
+#include "platform/platform.h"
 
 namespace lumivane {
 

@@ -1,4 +1,4 @@
-#include "lumivane_r.h"
+#include "startup/preview_pane.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "fake_desktop.h"
-#include "jpeg_decoder.h"
-#include "lumivane_b.h"
-#include "preview_picture.h"
+#include "platform/fake/fake_desktop.h"
+#include "platform/jpeg_decoder.h"
+#include "startup/mode_dispatch.h"
+#include "resources/preview_picture.h"
 
 namespace lumivane {
 namespace {

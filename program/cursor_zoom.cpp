@@ -1,4 +1,4 @@
-#include "cursor_zoom.h"
+#include "program/cursor_zoom.h"
 
 namespace lumivane {
 

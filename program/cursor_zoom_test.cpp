@@ -1,11 +1,11 @@
-#include "cursor_zoom.h"
+#include "program/cursor_zoom.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "fake_desktop.h"
+#include "platform/fake/fake_desktop.h"
 
 namespace lumivane {
 namespace {

@@ -1,4 +1,4 @@
-#include "lumivane_s.h"
+#include "saver/saver_window.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_desktop.h"
-#include "lumivane_b.h"
+#include "platform/fake/fake_desktop.h"
+#include "startup/mode_dispatch.h"
 
 namespace lumivane {
 
