@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{
             "WithoutArgumentsMovesNeverEndIt", {}, {{300, 300}, {310, 320}, {5, 7}}, false, false},
         InputCase{"WithoutArgumentsAClickEndsIt", {}, {}, true, true}),
-    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<InputCase>& test) { return std::string(test.param.Name); });
 
 TEST_F(SaverOnXvfb, ASecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
   auto first = StartShown({"/s"});
@@ -252,8 +252,8 @@ TEST_P(PaneInHost, ShowsThePictureAtTheTopLeftOnWhiteAndEndsWithTheHost) {
 INSTANTIATE_TEST_SUITE_P(Hosts, PaneInHost,
                          ::testing::Values(HostCase{"ThePicturesOwnSize", 152, 112, false},
                                            HostCase{"LargerThanThePicture", 200, 150, true}),
-                         [](const ::testing::TestParamInfo<HostCase>& info) {
-                           return std::string(info.param.Name);
+                         [](const ::testing::TestParamInfo<HostCase>& test) {
+                           return std::string(test.param.Name);
                          });
 
 TEST_F(SaverOnXvfb, APaneForANumberThatNamesNoWindowEndsAtOnce) {

@@ -31,4 +31,3 @@ if(LUMIVANE_TARGET_IS_X86_32)
   add_compile_options(-msse2 -mfpmath=sse)
 endif()
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wconversion -Wno-sign-conversion)

@@ -69,7 +69,7 @@
 #include <vector>
 
 #include "platform/jpeg_decoder.h"
-#include "platform/frame_pacer.h"
+#include "platform/form/frame_pacer.h"
 #include "platform/platform.h"
 #include "platform/random_generator.h"
 

@@ -86,7 +86,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/frame_pacer.h"
+#include "platform/form/frame_pacer.h"
 #include "platform/icon_file.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/random_generator.h"

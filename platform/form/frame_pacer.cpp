@@ -1,4 +1,4 @@
-#include "platform/frame_pacer.h"
+#include "platform/form/frame_pacer.h"
 
 #include <cmath>
 

@@ -1,0 +1,305 @@
+// The window layer's rules that every backend shares.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/form/control_press.h"
+#include "platform/form/form_layout.h"
+#include "platform/form/form_state.h"
+#include "platform/form/timer_table.h"
+#include "platform/form/twips.h"
+
+namespace lumivane::platform {
+namespace {
+
+TEST(Twips, ToPixelsRoundsHalvesToEven) {
+  struct Case {
+    std::int32_t Twips;
+    std::int32_t PerPixel;
+    std::int32_t Pixels;
+  };
+  const std::vector<Case> cases = {
+      {15, 15, 1},      {22, 15, 1},     {23, 15, 2},    {-22, 15, -1},
+      {30, 20, 2},      {10, 20, 0},     {50, 20, 2},    {70, 20, 4},   // 0.5, 2.5, 3.5
+      {-10, 20, 0},     {-30, 20, -2},   {7, 0, 7},      {7, -3, 7},    // a scale below 1 is 1
+      {std::numeric_limits<std::int32_t>::max(), 1, std::numeric_limits<std::int32_t>::max()},
+      {std::numeric_limits<std::int32_t>::min(), 1, std::numeric_limits<std::int32_t>::min()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TwipsToPixels(c.Twips, c.PerPixel), c.Pixels) << c.Twips << " / " << c.PerPixel;
+  }
+}
+
+TEST(Twips, ToTwipsSaturatesAndSinglesKeepTheFraction) {
+  EXPECT_EQ(PixelsToTwips(800, 15), 12000);
+  EXPECT_EQ(PixelsToTwips(-3, 15), -45);
+  EXPECT_EQ(PixelsToTwips(200'000'000, 15), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(PixelsToTwips(-200'000'000, 15), std::numeric_limits<std::int32_t>::min());
+  // One rounding, from the exact quotient, to a Single.
+  EXPECT_EQ(TwipsToPixelsSingle(1, 3), static_cast<float>(1.0 / 3.0));
+  EXPECT_EQ(TwipsToPixelsSingle(2280, 15), 152.0f);
+  EXPECT_EQ(TwipsToPixelsSingle(16777217, 1), 16777216.0f);
+}
+
+TEST(FormLayout, ControlsBoxesAndImagesAtTheScale) {
+  FormDesign design;
+  design.ClientWidth = 4500;
+  design.ClientHeight = 3000;
+  design.Labels.push_back({.Name = "lbl", .Left = 360, .Top = 3480, .Width = 2475, .Height = 195});
+  design.Buttons.push_back(
+      {.Name = "Cmd", .Left = 2880, .Top = 3060, .Width = 1215, .Height = 315,
+       .MousePointer = kPointerCustom});
+  design.PictureBoxes.push_back({.Name = "Framed", .Width = 4095, .Height = 2295, .Border = true});
+  design.PictureBoxes.push_back({.Name = "Plain", .Width = 495, .Height = 435, .Border = false});
+  design.PictureBoxes.push_back({.Name = "Thin", .Width = 45, .Height = 15, .Border = true});
+  design.Images.push_back({.Name = "Img", .Left = 10, .Top = 0, .Width = 2280, .Height = 1680});
+
+  const FormLayout layout = LayOutForm(design, {15, 20});
+  EXPECT_EQ(layout.ClientWidth, 300);
+  EXPECT_EQ(layout.ClientHeight, 150);
+  ASSERT_EQ(layout.Labels.size(), 1U);
+  EXPECT_EQ(layout.Labels[0].Name, "lbl");
+  EXPECT_EQ(layout.Labels[0].Bounds.Left, 24);
+  EXPECT_EQ(layout.Labels[0].Bounds.Top, 174);
+  EXPECT_EQ(layout.Labels[0].Bounds.Width, 165);
+  EXPECT_EQ(layout.Labels[0].Bounds.Height, 10);  // 9.75
+  ASSERT_EQ(layout.Buttons.size(), 1U);
+  EXPECT_EQ(layout.Buttons[0].MousePointer, kPointerCustom);
+  EXPECT_EQ(layout.Buttons[0].Bounds.Top, 153);  // 153.0
+  EXPECT_EQ(layout.Buttons[0].Bounds.Height, 16);  // 15.75
+  ASSERT_EQ(layout.Boxes.size(), 3U);
+  EXPECT_EQ(layout.Boxes[0].Border, kBoxBorder);
+  EXPECT_EQ(layout.Boxes[0].InnerWidth, 273 - 4);
+  EXPECT_EQ(layout.Boxes[0].InnerHeight, 115 - 4);  // 114.75
+  EXPECT_EQ(layout.Boxes[1].Border, 0);
+  EXPECT_EQ(layout.Boxes[1].InnerWidth, 33);
+  EXPECT_EQ(layout.Boxes[1].InnerHeight, 22);  // 21.75
+  // A box smaller than its border has no inner area, never a negative one.
+  EXPECT_EQ(layout.Boxes[2].InnerWidth, 0);
+  EXPECT_EQ(layout.Boxes[2].InnerHeight, 0);
+  ASSERT_EQ(layout.Images.size(), 1U);
+  EXPECT_EQ(layout.Images[0].Left, static_cast<float>(10.0 / 15.0));
+  EXPECT_EQ(layout.Images[0].Width, 152.0f);
+  EXPECT_EQ(layout.Images[0].Height, 84.0f);
+}
+
+TEST(FormLayout, AClientSizeNeedsBothSides) {
+  for (const auto& [width, height] : std::vector<std::pair<std::int32_t, std::int32_t>>{
+           {0, 3000}, {4500, 0}, {-15, 3000}, {0, 0}}) {
+    FormDesign design;
+    design.ClientWidth = width;
+    design.ClientHeight = height;
+    const FormLayout layout = LayOutForm(design, {});
+    EXPECT_EQ(layout.ClientWidth, 0) << width << " x " << height;
+    EXPECT_EQ(layout.ClientHeight, 0) << width << " x " << height;
+  }
+}
+
+TEST(PixelRect, ContainsItsLeftAndTopEdgesOnly) {
+  const PixelRect rect{10, 20, 5, 3};
+  EXPECT_TRUE(rect.Contains(10, 20));
+  EXPECT_TRUE(rect.Contains(14, 22));
+  EXPECT_FALSE(rect.Contains(15, 22));
+  EXPECT_FALSE(rect.Contains(14, 23));
+  EXPECT_FALSE(rect.Contains(9, 20));
+  EXPECT_TRUE(rect.Contains(14.9f, 22.9f));
+  EXPECT_FALSE(rect.Contains(9.9f, 20.0f));
+  EXPECT_FALSE(PixelRect{}.Contains(0, 0));
+}
+
+TEST(ControlPress, AClickIsAPressAndAReleaseOverTheSameControl) {
+  ControlPress press;
+  EXPECT_EQ(press.Release(true), std::nullopt);  // nothing held
+  press.Press(3);
+  EXPECT_TRUE(press.IsPressed(3));
+  EXPECT_FALSE(press.IsPressed(2));
+  EXPECT_FALSE(press.Drag(true));  // no change
+  EXPECT_TRUE(press.Drag(false));  // off the control: shows raised
+  EXPECT_FALSE(press.IsPressed(3));
+  EXPECT_EQ(press.Held(), 3U);
+  EXPECT_TRUE(press.Drag(true));  // back over it
+  EXPECT_EQ(press.Release(true), 3U);
+  EXPECT_EQ(press.Held(), std::nullopt);
+
+  press.Press(1);
+  EXPECT_EQ(press.Release(false), std::nullopt);  // released elsewhere
+  EXPECT_FALSE(press.Drag(true));                 // and nothing is held any more
+  press.Press(1);
+  press.Cancel();
+  EXPECT_EQ(press.Release(true), std::nullopt);
+}
+
+// A table on a clock the test moves.
+struct ClockedTable {
+  std::int64_t Now = 0;
+  std::vector<WindowHandle> Loaded{1, 2};
+  TimerTable Table{[this] { return Now; }, kShortestTickGap, [this](WindowHandle w) {
+                     return std::find(Loaded.begin(), Loaded.end(), w) != Loaded.end();
+                   }};
+};
+
+TEST(TimerTable, ATickNeverNestsAndOnlyEnabledLiveTimersTick) {
+  ClockedTable t;
+  int ticks = 0;
+  int nested = 0;
+  std::unique_ptr<Timer> timer;
+  timer = t.Table.Create(1, 1, [&] {
+    ++ticks;
+    // A tick asked for inside the handler, as from a yield, is dropped.
+    if (t.Table.RunTick(0)) ++nested;
+  });
+  EXPECT_FALSE(t.Table.RunTick(0));  // disabled at creation
+  EXPECT_TRUE(t.Table.EnabledTimers().empty());
+  timer->SetEnabled(true);
+  EXPECT_EQ(t.Table.EnabledTimers(), std::vector<std::size_t>{0});
+  EXPECT_TRUE(t.Table.RunTick(0));
+  EXPECT_TRUE(t.Table.RunTick(0));  // the flag is down again after the handler
+  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(nested, 0);
+  EXPECT_FALSE(t.Table.RunTick(7));  // no such timer
+
+  t.Loaded = {2};  // the owner has gone
+  EXPECT_FALSE(t.Table.RunTick(0));
+  t.Loaded = {1};
+  t.Table.DisableOwnedBy(1);
+  EXPECT_FALSE(timer->Enabled());
+  timer->SetEnabled(true);
+  timer.reset();  // the control has gone
+  EXPECT_FALSE(t.Table.RunTick(0));
+  EXPECT_EQ(ticks, 2);
+}
+
+TEST(TimerTable, ClockedTicksKeepTheIntervalAndTheShortestGap) {
+  ClockedTable t;
+  std::vector<std::int64_t> fast;
+  std::vector<std::int64_t> slow;
+  auto fastTimer = t.Table.Create(1, 1, [&] { fast.push_back(t.Now); });
+  auto slowTimer = t.Table.Create(2, 40, [&] { slow.push_back(t.Now); });
+  EXPECT_EQ(t.Table.TimeToNextTick(), std::nullopt);
+  fastTimer->SetEnabled(true);
+  slowTimer->SetEnabled(true);
+  EXPECT_EQ(t.Table.TimeToNextTick(), kShortestTickGap);
+  for (t.Now = 0; t.Now <= 100'000'000; t.Now += 1'000'000) t.Table.RunDue();
+  // 1 ms asks for more than the pace allows: every 15.625 ms, on the first
+  // whole millisecond after it.
+  EXPECT_EQ(fast, (std::vector<std::int64_t>{16'000'000, 32'000'000, 48'000'000, 64'000'000,
+                                             80'000'000, 96'000'000}));
+  EXPECT_EQ(slow, (std::vector<std::int64_t>{40'000'000, 80'000'000}));
+  t.Now = 100'500'000;
+  EXPECT_EQ(t.Table.TimeToNextTick(), 11'625'000);  // the fast one, due at 112.125 ms
+  t.Now = 200'000'000;
+  EXPECT_EQ(t.Table.TimeToNextTick(), 0);
+  slowTimer->SetInterval(-5);  // counts as 0: the pace alone
+  EXPECT_EQ(t.Table.TimeToNextTick(), 0);
+}
+
+TEST(FormState, ResizeOnFirstShowAndOnEveryChangeOfSize) {
+  FormState form;
+  int resizes = 0;
+  form.Events.Resize = [&] { ++resizes; };
+  EXPECT_FALSE(ChangeInnerSize(form, 0, 0));
+  EXPECT_EQ(resizes, 0);
+  MarkShown(form);
+  MarkShown(form);
+  EXPECT_TRUE(form.Visible);
+  EXPECT_EQ(resizes, 1);
+  EXPECT_TRUE(ChangeInnerSize(form, 640, 480));
+  EXPECT_FALSE(ChangeInnerSize(form, 640, 480));
+  EXPECT_TRUE(ChangeInnerSize(form, 640, -1));
+  EXPECT_EQ(resizes, 3);
+}
+
+TEST(FormState, ACloseRequestMayBeRefusedAndAClickFindsItsHandler) {
+  FormState form;
+  bool refuse = true;
+  form.Events.CloseRequest = [&](bool& cancel) { cancel = refuse; };
+  std::string clicked;
+  form.Events.Click.emplace("Cmd_OK", [&] { clicked += "ok "; });
+  form.Events.Click.emplace("lbl", nullptr);
+  RaiseClick(form, "Cmd_OK");
+  RaiseClick(form, "lbl");      // an empty handler is not raised
+  RaiseClick(form, "Missing");  // nor is a control without one
+  EXPECT_EQ(clicked, "ok ");
+
+  form.Visible = true;
+  form.Press.Press(0);
+  EXPECT_FALSE(RequestClose(form));
+  EXPECT_TRUE(form.Alive);
+  refuse = false;
+  EXPECT_TRUE(RequestClose(form));
+  EXPECT_FALSE(form.Alive);
+  EXPECT_FALSE(form.Visible);
+  EXPECT_EQ(form.Press.Held(), std::nullopt);
+
+  FormState plain;  // no handler: it closes
+  EXPECT_TRUE(RequestClose(plain));
+}
+
+// A window whose state the test holds.
+class StateWindow final : public FormWindow {
+ public:
+  FormState Form;
+  bool Known = true;
+  TwipsScale WindowScale{15, 12};
+
+  WindowHandle Handle() const noexcept override { return 1; }
+  void SetSize(std::int32_t, std::int32_t) override {}
+  void MoveTo(std::int32_t, std::int32_t) override {}
+  void SetWindowState(WindowState) override {}
+  void Show() override {}
+  void ShowModal() override {}
+  void Hide() override {}
+  void Unload() override {}
+  void SetPicture(std::unique_ptr<Picture>) override {}
+  void Refresh() override {}
+  void BitBlt(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+              std::int32_t) override {}
+  void PlaceImage(std::size_t, float, float, float, float) override {}
+  void DrawLine(std::int32_t, std::int32_t, std::int32_t, Colour) override {}
+  PictureBox* FindPictureBox(std::string_view) noexcept override { return nullptr; }
+  bool SetControlMouseIcon(std::string_view, std::span<const std::uint8_t>) override {
+    return false;
+  }
+  bool SetTopmost() override { return false; }
+  std::unique_ptr<Timer> CreateTimer(std::int32_t, std::function<void()>) override {
+    return nullptr;
+  }
+
+ protected:
+  const FormState* State() const noexcept override { return Known ? &Form : nullptr; }
+  FormState* State() noexcept override { return Known ? &Form : nullptr; }
+  TwipsScale Scale() const noexcept override { return WindowScale; }
+};
+
+TEST(FormWindow, OuterSizeInTwipsAddsTheFrame) {
+  StateWindow w;
+  w.Form.InnerWidth = 300;
+  w.Form.InnerHeight = 200;
+  w.Form.Left = 1234;
+  w.Form.Top = -45;
+  w.Form.Frame = {1, 2, 20, 4};
+  EXPECT_EQ(w.Width(), 303 * 15);
+  EXPECT_EQ(w.Height(), 224 * 12);
+  EXPECT_EQ(w.Left(), 1234);
+  EXPECT_EQ(w.Top(), -45);
+  EXPECT_EQ(w.ScaleWidth(), 300.0f);  // the inner size, in pixels
+  EXPECT_EQ(w.ScaleHeight(), 200.0f);
+  EXPECT_EQ(w.CurrentPicture(), nullptr);
+  w.Known = false;
+  EXPECT_EQ(w.Width(), 0);
+  EXPECT_EQ(w.Left(), 0);
+  EXPECT_EQ(w.ScaleHeight(), 0.0f);
+}
+
+}  // namespace
+}  // namespace lumivane::platform
