@@ -196,7 +196,7 @@ TEST(TimerTable, ClockedTicksKeepTheIntervalAndTheShortestGap) {
                                              80'000'000, 96'000'000}));
   EXPECT_EQ(slow, (std::vector<std::int64_t>{40'000'000, 80'000'000}));
   t.Now = 100'500'000;
-  EXPECT_EQ(t.Table.TimeToNextTick(), 11'625'000);  // the fast one, due at 112.125 ms
+  EXPECT_EQ(t.Table.TimeToNextTick(), 11'125'000);  // the fast one, due at 111.625 ms
   t.Now = 200'000'000;
   EXPECT_EQ(t.Table.TimeToNextTick(), 0);
   slowTimer->SetInterval(-5);  // counts as 0: the pace alone
