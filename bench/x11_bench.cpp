@@ -20,19 +20,13 @@
 #include <thread>
 
 #include "saver/saver_window.h"
+#include "saver/testing/saver_probe.h"
 #include "program/module_variables.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/testing/xvfb_session.h"
 
 namespace lumivane {
-
-// The benchmark's view of the saver: its timer stays off, so that the
-// benchmark alone decides when a tick runs.
-struct SaverProbe {
-  static void StopTimer(Lumivane_S& saver) { saver.Timer1->SetEnabled(false); }
-  static std::int32_t TickCount(const Lumivane_S& saver) { return saver.TickCount; }
-};
 
 namespace {
 

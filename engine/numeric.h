@@ -34,6 +34,21 @@ namespace lumivane {
   return v >= -2147483648.5 && v < 2147483647.5;
 }
 
+// The nearest 16-bit signed integer to v, halves to even.  NaN gives 0 and
+// values beyond the range give the nearest end of the range.
+[[nodiscard]] inline std::int16_t SaturateNearestInt16(double v) noexcept {
+  if (!(v == v)) return 0;
+  if (v >= 32767.5) return std::numeric_limits<std::int16_t>::max();
+  if (v <= -32768.5) return std::numeric_limits<std::int16_t>::min();
+  return static_cast<std::int16_t>(std::lrint(v));
+}
+
+// Whether the nearest integer to v (halves to even) fits a 16-bit signed
+// integer; NaN does not.
+[[nodiscard]] inline bool NearestInt16Fits(double v) noexcept {
+  return v >= -32768.5 && v < 32767.5;
+}
+
 // The nearest byte value to v, halves to even, clamped to 0..255 (NaN gives 0).
 [[nodiscard]] inline std::uint8_t SaturateNearestByte(double v) noexcept {
   if (!(v > 0.0)) return 0;

@@ -19,16 +19,6 @@ constexpr std::int32_t kTicksPerPicture = 100;
 constexpr std::int32_t kSmearBlocks = 6000;
 constexpr std::int32_t kSmearBlockSide = 256;
 
-// The nearest 16-bit integer, halves to even.  The smear's positions stay
-// far inside the range on any real screen; a window beyond it is held at the
-// range's ends rather than wrapping.
-[[nodiscard]] std::int16_t NearestInt16(double v) noexcept {
-  if (!(v == v)) return 0;
-  constexpr double kLow = std::numeric_limits<std::int16_t>::min();
-  constexpr double kHigh = std::numeric_limits<std::int16_t>::max();
-  return static_cast<std::int16_t>(std::lrint(std::fmin(std::fmax(v, kLow), kHigh)));
-}
-
 [[nodiscard]] platform::FormDesign SaverDesign() {
   platform::FormDesign design;
   design.Title = std::string(kSaverTitle);
@@ -182,12 +172,12 @@ void Lumivane_S::Timer1_Timer() {
     for (std::int32_t block = 0; block < kSmearBlocks; ++block) {
       // Each draw comes before the size it scales is read.
       const double drawX = platform_.Rnd();
-      const std::int16_t x = NearestInt16((window_->ScaleWidth() - 256.0) * drawX);
+      const std::int16_t x = SaturateNearestInt16((window_->ScaleWidth() - 256.0) * drawX);
       const double drawY = platform_.Rnd();
-      const std::int16_t y = NearestInt16((window_->ScaleHeight() - 256.0) * drawY);
+      const std::int16_t y = SaturateNearestInt16((window_->ScaleHeight() - 256.0) * drawY);
       // -1 below 0.25, 0 from 0.25 to 0.75 (the halves go to even), +1 above.
-      const std::int16_t dx = NearestInt16(2.0 * platform_.Rnd() - 1.0);
-      const std::int16_t dy = NearestInt16(2.0 * platform_.Rnd() - 1.0);
+      const std::int16_t dx = SaturateNearestInt16(2.0 * platform_.Rnd() - 1.0);
+      const std::int16_t dy = SaturateNearestInt16(2.0 * platform_.Rnd() - 1.0);
       window_->BitBlt(x + dx, y + dy, kSmearBlockSide, kSmearBlockSide, x, y);
       // Mouse input and resizes are handled between any two blocks.
       platform_.Yield();

@@ -12,20 +12,16 @@
 #include <vector>
 
 #include "platform/fake/fake_desktop.h"
+#include "engine/testing/single_steps.h"
+#include "saver/testing/saver_probe.h"
 #include "startup/mode_dispatch.h"
 
 namespace lumivane {
 
-// The tests' view of the saver's state.
-struct SaverProbe {
-  static const PixelSurface& Surface(const Lumivane_S& saver) { return saver.Surface; }
-  static const BrushState& Brush(const Lumivane_S& saver) { return saver.Painter.Brush; }
-  static std::int32_t TickCount(const Lumivane_S& saver) { return saver.TickCount; }
-};
-
 namespace {
 
 using platform::fake::FakeDesktop;
+using testing_support::Below;
 using platform::fake::ProgramState;
 using platform::fake::ScreenImage;
 
@@ -33,8 +29,6 @@ constexpr const char* kDesktopKey = "Control Panel\\desktop";
 constexpr int kPasses = 500;
 constexpr int kBlocks = 6000;
 constexpr std::uint32_t kWhite = 0x00FFFFFF;
-
-float Below(float v) { return std::nextafter(v, 0.0f); }
 
 // The saver started by Main on a 320 x 240 desktop.
 class SaverRun {

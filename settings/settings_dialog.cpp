@@ -83,19 +83,6 @@ constexpr std::uint8_t kShiftJisCharset = 128;
   return design;
 }
 
-// The nearest 16-bit integer, halves to even; empty when it does not fit.
-[[nodiscard]] std::optional<std::int16_t> NearestInt16(double v) noexcept {
-  if (!(v >= -32768.5 && v < 32767.5)) return std::nullopt;
-  return static_cast<std::int16_t>(std::lrint(v));
-}
-
-// A screen position narrowed to 16 bits; positions beyond the range, which
-// no screen has, are held at its ends.
-[[nodiscard]] std::int16_t Narrow16(std::int32_t v) noexcept {
-  return static_cast<std::int16_t>(std::clamp<std::int32_t>(
-      v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
-}
-
 }  // namespace
 
 std::int32_t CentredEdge(std::int32_t screenSize, std::int32_t windowSize) noexcept {
@@ -106,7 +93,8 @@ std::int32_t CentredEdge(std::int32_t screenSize, std::int32_t windowSize) noexc
 platform::Colour GradientColour(std::int32_t row, double scaleHeight) noexcept {
   const double r = scaleHeight / 3.142;
   // A zero height divides 0 by 0; the row then keeps the colour of v = 0.
-  const auto v = NearestInt16(std::fabs(std::sin(row / r) * 220.0)).value_or(0);
+  const double level16 = std::fabs(std::sin(row / r) * 220.0);
+  const std::int16_t v = NearestInt16Fits(level16) ? SaturateNearestInt16(level16) : 0;
   const auto level = static_cast<platform::Colour>(v);
   return level << 16U | level << 8U | (level + 30U);
 }
@@ -168,8 +156,8 @@ void Lumivane_P::Form_Load() {
   }
   if (Timer1) Timer1->SetEnabled(true);
   const auto cursor = platform_.CursorPosition();
-  module_.intCursorX = cursor ? Narrow16(cursor->X) : std::int16_t{0};
-  module_.intCursorY = cursor ? Narrow16(cursor->Y) : std::int16_t{0};
+  module_.intCursorX = cursor ? SaturateNearestInt16(cursor->X) : std::int16_t{0};
+  module_.intCursorY = cursor ? SaturateNearestInt16(cursor->Y) : std::int16_t{0};
   ZoomFromCursor(platform_, module_, *window_);
   platform_.SetScreenMousePointer(platform::kPointerDefault);
 }
@@ -177,7 +165,7 @@ void Lumivane_P::Form_Load() {
 void Lumivane_P::Form_Resize() {
   const double scaleHeight = window_->ScaleHeight();
   // A height beyond the 16-bit range leaves the row count at 0.
-  const std::int16_t rows = NearestInt16(scaleHeight).value_or(0);
+  const std::int16_t rows = NearestInt16Fits(scaleHeight) ? SaturateNearestInt16(scaleHeight) : 0;
   const std::int32_t right = SaturateNearestInt32(window_->ScaleWidth());
   for (std::int32_t i = 0; i <= rows; ++i) {
     window_->DrawLine(0, right, i, GradientColour(i, scaleHeight));

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/numeric.h"
 #include "resources/preview_picture.h"
 
 namespace lumivane {
@@ -26,16 +27,6 @@ constexpr platform::Colour kWhite = 0x00FFFFFF;
   design.Images.push_back({"Img_Prev", 0, 0, kImageDesignWidth, kImageDesignHeight,
                            resources::PreviewJpeg()});
   return design;
-}
-
-// A host side in twips as a 16-bit count: twips per pixel times pixels,
-// formed in double, nearest with halves to even.  A side beyond the 16-bit
-// range is held at the range's end.
-[[nodiscard]] std::int16_t PaneTwips(std::int32_t twipsPerPixel, std::int64_t pixels) noexcept {
-  const double twips = static_cast<double>(twipsPerPixel) * static_cast<double>(pixels);
-  constexpr double kLow = std::numeric_limits<std::int16_t>::min();
-  constexpr double kHigh = std::numeric_limits<std::int16_t>::max();
-  return static_cast<std::int16_t>(std::lrint(std::fmin(std::fmax(twips, kLow), kHigh)));
 }
 
 }  // namespace
@@ -63,11 +54,15 @@ void ShowPreviewPane(platform::Platform& platform, ModuleVariables& /*module*/,
 
   const std::int16_t paneLeft = 0;
   const std::int16_t paneTop = 0;
-  // The sides in 64 bits, so that no rectangle can overflow the subtraction.
-  const std::int16_t paneWidth =
-      PaneTwips(platform.TwipsPerPixelX(), std::int64_t{rect->Right} - rect->Left);
-  const std::int16_t paneHeight =
-      PaneTwips(platform.TwipsPerPixelY(), std::int64_t{rect->Bottom} - rect->Top);
+  // Each side in twips as a 16-bit count: twips per pixel times pixels,
+  // formed in double (so that no rectangle can overflow the subtraction),
+  // nearest with halves to even, held at the range's end beyond it.
+  const std::int16_t paneWidth = SaturateNearestInt16(
+      static_cast<double>(platform.TwipsPerPixelX()) *
+      static_cast<double>(std::int64_t{rect->Right} - rect->Left));
+  const std::int16_t paneHeight = SaturateNearestInt16(
+      static_cast<double>(platform.TwipsPerPixelY()) *
+      static_cast<double>(std::int64_t{rect->Bottom} - rect->Top));
 
   auto form = Lumivane_R::Create(platform);
   if (!form) return;

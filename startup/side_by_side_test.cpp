@@ -10,15 +10,9 @@
 
 #include "settings/testing/dialog_run.h"
 #include "saver/saver_window.h"
+#include "saver/testing/saver_probe.h"
 
 namespace lumivane {
-
-// The saver's tests have a view of their own; this executable needs only
-// the surface and the painter.
-struct SaverProbe {
-  static const PixelSurface& Surface(const Lumivane_S& saver) { return saver.Surface; }
-  static const DabPainter& Painter(const Lumivane_S& saver) { return saver.Painter; }
-};
 
 namespace {
 

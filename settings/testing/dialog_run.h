@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/dab_painter.h"
+#include "engine/testing/single_steps.h"
 #include "platform/fake/fake_desktop.h"
 #include "startup/mode_dispatch.h"
 #include "settings/settings_dialog.h"
@@ -27,7 +28,7 @@ struct DialogProbe {
 
 namespace testing_support {
 
-inline float Below(float v) { return std::nextafter(v, 0.0f); }
+using testing_support::Below;
 
 // The draws of one brush's re-roll, in the order the re-roll makes them.
 // The defaults give a brush that leaves white white (a mix towards white),
