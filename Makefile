@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-.PHONY: all deps configure build test unit-test sanitize-test bench run clean
+.PHONY: all deps configure build test unit-test sanitize-test bench lint run clean
 
 all: build
 
@@ -40,6 +40,10 @@ bench: build
 	@$(BUILD_DIR)/bench/engine_bench --benchmark_counters_tabular=true
 	@if [ -x $(BUILD_DIR)/bench/x11_bench ]; then \
 	  $(BUILD_DIR)/bench/x11_bench --benchmark_counters_tabular=true; fi
+
+# Formatting, the direction of includes and clang-tidy.
+lint: build
+	@scripts/lint.sh $(BUILD_DIR)
 
 run: build
 	@scripts/run.sh $(BUILD_DIR)

@@ -10,6 +10,7 @@ packages=(
   libx11-dev libxext-dev libxtst-dev libxft-dev libxrender-dev libxrandr-dev
   libfontconfig-dev libjpeg-dev libpng-dev fonts-ipafont-gothic
   xvfb x11-apps x11-utils imagemagick
+  clang-format clang-tidy
 )
 
 missing=()
