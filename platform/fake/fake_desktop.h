@@ -1,5 +1,9 @@
 // FakeDesktop: a simulated desktop on which the program runs headless and
-// deterministic, for the unit tests.
+// deterministic.  It is a backend in its own right, beside the X11 one: the
+// unit tests run the program on it, and so does the still renderer
+// (tools/render), which paints the saver's frames without a display.  Its
+// windows keep the form model's rules (platform/form) as every backend does;
+// what it adds is the simulation and what the tests read back.
 //
 // Implements:
 //   [X] top-level windows with titles (the program's own, and foreign ones a
@@ -17,10 +21,10 @@
 //       size from each control's top-left corner, clipped to the control,
 //       over the window's background colour
 //   [X] labels and push buttons as the design gives them (captions, fonts,
-//       colours, tab order kept for the tests to read), press and release of
-//       a control with the button's pressed state and the control's click,
-//       per-control mouse icons and which pointer shows at a point, the
-//       window's icon
+//       colours, tab order kept for the tests to read), at whole pixels of
+//       the form's layout; press and release of a control with the held
+//       control's pressed state and its click, per-control mouse icons and
+//       which pointer shows at a point, the window's icon
 //   [X] a modal show with a message loop of its own, returning when the
 //       window is closed or hidden
 //   [X] a display clock that moves only while the program waits, frame
@@ -55,6 +59,11 @@
 // pending and nothing scheduled (the program would wait for the user for
 // ever), stop the run: RunStopped unwinds to the run entry like ProgramEnd,
 // and the state becomes Stopped.
+//
+// The pieces: fake_window (the windows and CreateForm), fake_controls (the
+// controls of a window), fake_picture (pictures and screen images),
+// fake_records (what the desktop keeps of each window), and
+// fake_observations.cpp (what a test reads back).
 #pragma once
 
 #include <cstdint>
@@ -68,12 +77,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/jpeg_decoder.h"
+#include "platform/fake/fake_picture.h"
+#include "platform/fake/fake_records.h"
 #include "platform/form/frame_pacer.h"
+#include "platform/form/timer_table.h"
+#include "platform/form/twips.h"
 #include "platform/platform.h"
 #include "platform/random_generator.h"
 
 namespace lumivane::platform::fake {
+
+// What the tests read of a window's screen and drawing (ScreenImage,
+// DrawnLine, ImageBounds) comes with fake_picture.h and fake_records.h.
 
 // What End throws.  Deliberately not derived from std::exception, so that no
 // handler for library errors can take it for one.
@@ -81,14 +96,6 @@ struct ProgramEnd final {};
 // What stops a run at the stop time or when nothing more can happen; not a
 // std::exception either.
 struct RunStopped final {};
-
-// Where an image control stands, in its window's pixels.
-struct ImageBounds {
-  float Left = 0.0f;
-  float Top = 0.0f;
-  float Width = 0.0f;
-  float Height = 0.0f;
-};
 
 // Registry value types as the desktop numbers them.
 inline constexpr std::uint32_t kRegistryString = 1;
@@ -98,19 +105,6 @@ inline constexpr std::uint32_t kRegistryDword = 4;
 struct RegistryValue {
   std::uint32_t Type = kRegistryDword;
   std::vector<std::uint8_t> Data;
-};
-
-// What a window shows on the screen: Width x Height pixels, row 0 at the top.
-struct ScreenImage {
-  std::int32_t Width = 0;
-  std::int32_t Height = 0;
-  std::vector<std::uint32_t> Pixels;
-
-  // The pixel at column x, row y from the top; the caller keeps them inside.
-  [[nodiscard]] std::uint32_t At(std::int32_t x, std::int32_t y) const {
-    return Pixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
-                     static_cast<std::size_t>(x));
-  }
 };
 
 enum class ProgramState {
@@ -126,14 +120,6 @@ enum class PointerKind { Arrow, Hourglass, Icon };
 struct ShownPointer {
   PointerKind Kind = PointerKind::Arrow;
   std::span<const std::uint8_t> Icon;  // the .cur bytes, for PointerKind::Icon
-};
-
-// One DrawLine call on a window.
-struct DrawnLine {
-  std::int32_t X1 = 0;
-  std::int32_t X2 = 0;
-  std::int32_t Y = 0;
-  Colour LineColour = 0;
 };
 
 // Nanoseconds of the display clock.
@@ -158,12 +144,9 @@ inline constexpr std::uint32_t kStyleMaximiseBox = 0x00010000U;
 // no border, else an overlapped window with title bar and boxes.
 inline constexpr std::uint32_t kBorderlessFormStyle =
     kStylePopup | kStyleClipSiblings | kStyleClipChildren;
-inline constexpr std::uint32_t kBorderedFormStyle = kStyleCaption | kStyleSysMenu |
-                                                    kStyleThickFrame | kStyleMinimiseBox |
-                                                    kStyleMaximiseBox | kStyleClipSiblings |
-                                                    kStyleClipChildren;
-// What a new picture holds before anyone paints it.
-inline constexpr std::uint32_t kFreshPicturePattern = 0x00A5A5A5;
+inline constexpr std::uint32_t kBorderedFormStyle =
+    kStyleCaption | kStyleSysMenu | kStyleThickFrame | kStyleMinimiseBox | kStyleMaximiseBox |
+    kStyleClipSiblings | kStyleClipChildren;
 
 class FakeDesktop final : public Platform {
  public:
@@ -300,7 +283,7 @@ class FakeDesktop final : public Platform {
   [[nodiscard]] const ScreenImage& BoxScreen(WindowHandle window, std::string_view box) const;
   [[nodiscard]] const Picture* BoxPictureOf(WindowHandle window, std::string_view box) const;
   [[nodiscard]] std::vector<std::int64_t> BoxRefreshTimes(WindowHandle window,
-                                                         std::string_view box) const;
+                                                          std::string_view box) const;
   // Every line drawn on the window, in order, also those outside its image.
   [[nodiscard]] std::vector<DrawnLine> LinesOf(WindowHandle window) const;
   // Whether the control is held down.
@@ -330,8 +313,8 @@ class FakeDesktop final : public Platform {
                                                               std::int32_t height) override;
   [[nodiscard]] std::int32_t ScreenWidth() const noexcept override;
   [[nodiscard]] std::int32_t ScreenHeight() const noexcept override;
-  [[nodiscard]] std::int32_t TwipsPerPixelX() const noexcept override { return twipsPerPixelX_; }
-  [[nodiscard]] std::int32_t TwipsPerPixelY() const noexcept override { return twipsPerPixelY_; }
+  [[nodiscard]] std::int32_t TwipsPerPixelX() const noexcept override { return scale_.X; }
+  [[nodiscard]] std::int32_t TwipsPerPixelY() const noexcept override { return scale_.Y; }
   void SetScreenMousePointer(std::int16_t pointer) override;
   void Randomize() override;
   [[nodiscard]] float Rnd() override;
@@ -352,87 +335,14 @@ class FakeDesktop final : public Platform {
  private:
   friend class FakeWindow;
   friend class FakePictureBox;
-  friend class FakeTimer;
   friend class FakeRegistryKey;
 
-  enum class ControlKind { Label, Button, PictureBox };
-  struct ControlRecord {
-    std::string Name;
-    ControlKind Kind = ControlKind::Label;
-    float Left = 0.0f;  // pixels of the inner area
-    float Top = 0.0f;
-    float Width = 0.0f;
-    float Height = 0.0f;
-    std::int16_t MousePointer = kPointerDefault;
-    std::span<const std::uint8_t> MouseIcon;
-    bool Pressed = false;
-  };
-
-  struct BoxRecord {
-    std::string Name;
-    std::int32_t InnerWidth = 0;   // pixels
-    std::int32_t InnerHeight = 0;  // pixels
-    ScreenImage Image;
-    std::unique_ptr<Picture> CurrentPicture;
-    std::vector<std::int64_t> RefreshTimes;
-  };
-
-  struct WindowRecord {
-    WindowHandle Handle = 0;
-    FormDesign Design;
-    FormEvents Events;
-    bool Foreign = false;
-    bool Alive = true;
-    bool Visible = false;
-    bool ShownOnce = false;
-    bool Topmost = false;
-    WindowState State = WindowState::Normal;
-    std::uint32_t Style = 0;
-    WindowHandle Parent = 0;
-    ScreenRect ForeignRect;  // where a foreign window stands
-    std::int32_t Left = 0;  // twips
-    std::int32_t Top = 0;   // twips
-    std::int32_t InnerWidth = 0;   // pixels
-    std::int32_t InnerHeight = 0;  // pixels
-    ScreenImage Image;
-    std::unique_ptr<Picture> CurrentPicture;
-    std::vector<ImageBounds> Images;  // one per image control of the design
-    // The image controls' pictures, decoded once; empty where the bytes are
-    // no JPEG.
-    std::vector<std::optional<DecodedImage>> ImagePictures;
-    std::vector<ControlRecord> Controls;
-    std::vector<std::unique_ptr<BoxRecord>> Boxes;
-    std::vector<DrawnLine> Lines;
-  };
-
-  struct TimerRecord {
-    WindowHandle Window = 0;
-    std::int32_t Interval = 0;
-    bool Enabled = false;
-    bool Alive = true;
-    bool Running = false;
-    std::function<void()> Tick;
-  };
-
-  enum class EventKind { MouseMove, MouseDown, Resize, CloseRequest, Tick, Press, Release };
-  struct Event {
-    EventKind Kind = EventKind::Tick;
-    WindowHandle Window = 0;
-    std::int16_t Button = 0;
-    std::int16_t Shift = 0;
-    float X = 0.0f;
-    float Y = 0.0f;
-    std::int32_t Width = 0;
-    std::int32_t Height = 0;
-    std::size_t Timer = 0;
-    std::string Control;
-    bool Inside = true;
-  };
-  [[nodiscard]] static Event NewEvent(EventKind kind, WindowHandle window);
+  [[nodiscard]] static std::string Quoted(std::string_view text);
 
   template <class Step>
   void RunGuarded(const Step& step);
   void RunPendingEvents();
+  void Dispatch(const Event& event);
   void ShowModal(WindowHandle window);
   // Moves the clock on to `at`, stopping the run where that passes the stop
   // time.
@@ -440,21 +350,6 @@ class FakeDesktop final : public Platform {
   // Runs the earliest scheduled action when it is due by `notAfter` (any
   // time when empty), after moving the clock to it; false when there is none.
   bool RunNextScheduled(std::optional<std::int64_t> notAfter);
-  void RefreshBox(BoxRecord& box);
-  [[nodiscard]] ControlRecord* FindControl(WindowHandle window, std::string_view name);
-  [[nodiscard]] const ControlRecord* FindControl(WindowHandle window, std::string_view name) const;
-  [[nodiscard]] const BoxRecord* FindBox(WindowHandle window, std::string_view name) const;
-  void Dispatch(const Event& event);
-  void SetInnerSize(WindowRecord& record, std::int32_t width, std::int32_t height);
-  void ShowWindow(WindowRecord& record);
-  void RefreshWindow(WindowRecord& record);
-  void RepaintWindow(WindowRecord& record);
-  void CopyPicture(WindowRecord& record);
-  void DrawImageControls(WindowRecord& record);
-  void BitBltWindow(WindowRecord& record, std::int32_t x, std::int32_t y, std::int32_t width,
-                    std::int32_t height, std::int32_t sourceX, std::int32_t sourceY);
-  void DrawLineOnWindow(WindowRecord& record, std::int32_t x1, std::int32_t x2, std::int32_t y,
-                        Colour colour);
   void Record(std::string call);
   [[nodiscard]] WindowRecord* Find(WindowHandle window);
   [[nodiscard]] const WindowRecord* Find(WindowHandle window) const;
@@ -463,14 +358,17 @@ class FakeDesktop final : public Platform {
   std::string argumentText_;
   std::int32_t screenWidth_;   // pixels
   std::int32_t screenHeight_;  // pixels
-  std::int32_t twipsPerPixelX_ = 15;
-  std::int32_t twipsPerPixelY_ = 15;
+  TwipsScale scale_;
   ProgramState state_ = ProgramState::NotStarted;
 
   std::vector<std::unique_ptr<WindowRecord>> windows_;
-  std::vector<std::unique_ptr<TimerRecord>> timers_;
+  // Without a clock: ticks come only as the test posts them.  A timer's
+  // owner counts as loaded while its window record is alive.
+  TimerTable timers_{{}, 0, [this](WindowHandle owner) {
+                       const WindowRecord* record = Find(owner);
+                       return record != nullptr && record->Form.Alive;
+                     }};
   std::deque<Event> events_;
-  std::vector<std::unique_ptr<Form>> forms_;
 
   WindowHandle foreground_ = 0;
   std::int32_t cursorCount_ = 0;
@@ -502,6 +400,10 @@ class FakeDesktop final : public Platform {
   std::int64_t bitBltCount_ = 0;
   WindowHandle nextHandle_ = 0x10010;
   const ScreenImage noScreen_;  // what Screen gives for a window it does not know
+
+  // Last, so that the forms go first: their windows, timers and keys refer
+  // back to every member above.
+  std::vector<std::unique_ptr<Form>> forms_;
 };
 
 }  // namespace lumivane::platform::fake
