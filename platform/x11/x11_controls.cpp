@@ -1,18 +1,22 @@
 #include "platform/x11/x11_controls.h"
 
-#include <X11/Xutil.h>
-#include <X11/extensions/Xrandr.h>
-#include <X11/extensions/Xrender.h>
-#include <time.h>
-
 #include <algorithm>
-#include <bit>
-#include <cerrno>
-#include <cmath>
+#include <cstdint>
+
+#include "platform/x11/x11_connection.h"
 
 namespace lumivane::platform::x11 {
 
 namespace {
+
+// Colours of the 3-D edges and of a button's caption.
+constexpr Colour kEdgeHighlight = 0x00FFFFFF;
+constexpr Colour kEdgeLight = 0x00C0C0C0;
+constexpr Colour kEdgeShadow = 0x00808080;
+constexpr Colour kEdgeDarkShadow = 0x00000000;
+constexpr Colour kButtonText = 0x00000000;
+// The bevel of a button, inside which its caption is clipped.
+constexpr std::int32_t kBevel = 2;
 
 void Line(Display* display, Drawable target, GC gc, unsigned long pixel, int x1, int y1, int x2,
           int y2) {
@@ -38,81 +42,10 @@ void DrawEdge(Display* display, Drawable target, GC gc, int left, int top, int w
   Line(display, target, gc, bottomRight2, right - 1, top + 1, right - 1, bottom - 1);
 }
 
-[[nodiscard]] std::uint32_t Alpha(std::uint32_t pixel) noexcept { return pixel >> 24U; }
-
-Cursor CreateRenderCursor(Display* display, ::Window root, const IconImage& image) {
-  int eventBase = 0;
-  int errorBase = 0;
-  if (XRenderQueryExtension(display, &eventBase, &errorBase) == 0) return None;
-  XRenderPictFormat* format = XRenderFindStandardFormat(display, PictStandardARGB32);
-  if (format == nullptr) return None;
-  const auto w = static_cast<unsigned>(image.Width);
-  const auto h = static_cast<unsigned>(image.Height);
-  // Render wants premultiplied alpha.
-  std::vector<std::uint32_t> premultiplied(image.Pixels.size());
-  std::transform(image.Pixels.begin(), image.Pixels.end(), premultiplied.begin(),
-                 [](std::uint32_t pixel) {
-                   const std::uint32_t a = Alpha(pixel);
-                   const auto scale = [a](std::uint32_t c) { return (c * a + 127U) / 255U; };
-                   return a << 24U | scale((pixel >> 16U) & 0xFFU) << 16U |
-                          scale((pixel >> 8U) & 0xFFU) << 8U | scale(pixel & 0xFFU);
-                 });
-  const Pixmap pixmap = XCreatePixmap(display, root, w, h, 32);
-  XImage* ximage =
-      XCreateImage(display, nullptr, 32, ZPixmap, 0, reinterpret_cast<char*>(premultiplied.data()),
-                   w, h, 32, image.Width * 4);
-  if (ximage == nullptr) {
-    XFreePixmap(display, pixmap);
-    return None;
-  }
-  // The values are in this machine's byte order; Xlib converts for the server.
-  ximage->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-  GC gc = XCreateGC(display, pixmap, 0, nullptr);
-  XPutImage(display, pixmap, gc, ximage, 0, 0, 0, 0, w, h);
-  XFreeGC(display, gc);
-  ximage->data = nullptr;
-  XDestroyImage(ximage);
-  const ::Picture picture = XRenderCreatePicture(display, pixmap, format, 0, nullptr);
-  const Cursor cursor = XRenderCreateCursor(display, picture, image.HotSpotX, image.HotSpotY);
-  XRenderFreePicture(display, picture);
-  XFreePixmap(display, pixmap);
-  return cursor;
-}
-
-Cursor CreateTwoColourCursor(Display* display, ::Window root, const IconImage& image) {
-  const auto w = static_cast<unsigned>(image.Width);
-  const auto h = static_cast<unsigned>(image.Height);
-  const int bytesPerRow = (image.Width + 7) / 8;
-  std::vector<char> source(static_cast<std::size_t>(bytesPerRow) * h, 0);
-  std::vector<char> mask(source.size(), 0);
-  for (std::int32_t y = 0; y < image.Height; ++y) {
-    for (std::int32_t x = 0; x < image.Width; ++x) {
-      const std::uint32_t pixel = image.At(x, y);
-      if (Alpha(pixel) < 128U) continue;
-      const std::uint32_t luminance =
-          (((pixel >> 16U) & 0xFFU) * 3U + ((pixel >> 8U) & 0xFFU) * 6U + (pixel & 0xFFU)) / 10U;
-      const auto bit = static_cast<char>(1 << (x % 8));
-      const std::size_t at =
-          static_cast<std::size_t>(y) * bytesPerRow + static_cast<std::size_t>(x / 8);
-      mask[at] = static_cast<char>(mask[at] | bit);
-      // Source bits take the foreground (black), clear ones the background.
-      if (luminance < 128U) source[at] = static_cast<char>(source[at] | bit);
-    }
-  }
-  const Pixmap sourceMap = XCreateBitmapFromData(display, root, source.data(), w, h);
-  const Pixmap maskMap = XCreateBitmapFromData(display, root, mask.data(), w, h);
-  XColor black{};
-  XColor white{};
-  white.red = white.green = white.blue = 0xFFFF;
-  const Cursor cursor = XCreatePixmapCursor(display, sourceMap, maskMap, &black, &white,
-                                            image.HotSpotX, image.HotSpotY);
-  XFreePixmap(display, sourceMap);
-  XFreePixmap(display, maskMap);
-  return cursor;
-}
-
-[[nodiscard]] int Between(std::int32_t a, std::int32_t b, int step, int steps) noexcept {
-  return static_cast<int>(std::lrint(a + (static_cast<double>(b) - a) * step / steps));
+[[nodiscard]] XRectangle ClipRectangle(const PixelBox& clip) noexcept {
+  return {static_cast<short>(clip.Left), static_cast<short>(clip.Top),
+          static_cast<unsigned short>(clip.Right - clip.Left),
+          static_cast<unsigned short>(clip.Bottom - clip.Top)};
 }
 
 }  // namespace
@@ -138,67 +71,54 @@ void DrawButtonFace(Display* display, Drawable target, GC gc, const EdgePixels& 
   }
 }
 
-std::vector<unsigned long> NetWmIcon(const IconImage& icon) {
-  std::vector<unsigned long> value;
-  value.reserve(icon.Pixels.size() + 2);
-  value.push_back(static_cast<unsigned long>(icon.Width));
-  value.push_back(static_cast<unsigned long>(icon.Height));
-  for (const std::uint32_t pixel : icon.Pixels) value.push_back(pixel);
-  return value;
+EdgePixels X11Desktop::Connection::Edges() const noexcept {
+  return {Pixel(kEdgeHighlight), Pixel(kEdgeLight), Pixel(kEdgeShadow), Pixel(kEdgeDarkShadow)};
 }
 
-Cursor CreateIconCursor(Display* display, ::Window root, const IconImage& image) {
-  if (image.Width < 1 || image.Height < 1 ||
-      image.Pixels.size() != static_cast<std::size_t>(image.Width) * image.Height) {
-    return None;
-  }
-  const Cursor cursor = CreateRenderCursor(display, root, image);
-  return cursor != None ? cursor : CreateTwoColourCursor(display, root, image);
-}
-
-void AnimateZoomOutline(Display* display, ::Window root, const ScreenRect& from,
-                        const ScreenRect& to) {
-  constexpr int kSteps = 10;
-  constexpr long kStepNanoseconds = 20'000'000;
-  XGCValues values{};
-  values.function = GXxor;
-  values.foreground = 0xFFFFFFUL;
-  values.subwindow_mode = IncludeInferiors;
-  values.line_width = 2;
-  values.graphics_exposures = False;
-  GC gc = XCreateGC(display, root,
-                    GCFunction | GCForeground | GCSubwindowMode | GCLineWidth | GCGraphicsExposures,
-                    &values);
-  if (gc == nullptr) return;
-  for (int step = 1; step <= kSteps; ++step) {
-    const int left = Between(from.Left, to.Left, step, kSteps);
-    const int top = Between(from.Top, to.Top, step, kSteps);
-    const int right = Between(from.Right, to.Right, step, kSteps);
-    const int bottom = Between(from.Bottom, to.Bottom, step, kSteps);
-    const auto width = static_cast<unsigned>(std::max(right - left, 1));
-    const auto height = static_cast<unsigned>(std::max(bottom - top, 1));
-    XDrawRectangle(display, root, gc, left, top, width, height);
-    XFlush(display);
-    timespec pause{0, kStepNanoseconds};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+// Labels over the form's image, then the buttons, where they meet area.
+void X11Desktop::Connection::DrawControls(WindowRecord& record, const PixelBox& area) {
+  for (std::size_t index = 0; index < record.Controls.size(); ++index) {
+    const ControlRecord& control = *record.Controls[index];
+    if (control.Type == ControlRecord::Kind::PictureBox) continue;
+    const PixelRect& bounds = control.Bounds;
+    const PixelBox clip{std::max(bounds.Left, area.Left), std::max(bounds.Top, area.Top),
+                        std::min(bounds.Left + bounds.Width, area.Right),
+                        std::min(bounds.Top + bounds.Height, area.Bottom)};
+    if (clip.Left >= clip.Right || clip.Top >= clip.Bottom) continue;
+    if (control.Type == ControlRecord::Kind::Button) {
+      DrawButton(record, index);
+      continue;
     }
-    XDrawRectangle(display, root, gc, left, top, width, height);
+    if (!control.Font || record.TextDraw == nullptr) continue;
+    XRectangle rectangle = ClipRectangle(clip);
+    XftDrawSetClipRectangles(record.TextDraw, 0, 0, &rectangle, 1);
+    control.Font->Draw(record.TextDraw, bounds.Left, bounds.Top, control.Caption,
+                       control.ForeColour);
+    XftDrawSetClip(record.TextDraw, nullptr);
   }
-  XFreeGC(display, gc);
-  // Done means erased on the screen, not merely sent.
-  XSync(display, False);
 }
 
-std::optional<double> DisplayRefreshRate(Display* display, ::Window root) {
-  int eventBase = 0;
-  int errorBase = 0;
-  if (XRRQueryExtension(display, &eventBase, &errorBase) == 0) return std::nullopt;
-  XRRScreenConfiguration* configuration = XRRGetScreenInfo(display, root);
-  if (configuration == nullptr) return std::nullopt;
-  const short rate = XRRConfigCurrentRate(configuration);
-  XRRFreeScreenConfigInfo(configuration);
-  if (rate <= 0) return std::nullopt;
-  return static_cast<double>(rate);
+// The whole face, bevel and centred caption of a button; a pressed button
+// shows sunken with its caption one pixel down and to the right.
+void X11Desktop::Connection::DrawButton(WindowRecord& record, std::size_t index) {
+  if (!record.Form.Visible) return;
+  const ControlRecord& button = *record.Controls[index];
+  const PixelRect& bounds = button.Bounds;
+  const bool pressed = record.Form.Press.IsPressed(index);
+  DrawButtonFace(display, record.Id, gc, Edges(), button.Face, bounds.Left, bounds.Top,
+                 bounds.Width, bounds.Height, pressed);
+  if (!button.Font || record.TextDraw == nullptr) return;
+  const TextExtent extent = button.Font->Measure(button.Caption);
+  const std::int32_t shift = pressed ? 1 : 0;
+  XRectangle rectangle{static_cast<short>(bounds.Left + kBevel),
+                       static_cast<short>(bounds.Top + kBevel),
+                       static_cast<unsigned short>(std::max(bounds.Width - 2 * kBevel, 0)),
+                       static_cast<unsigned short>(std::max(bounds.Height - 2 * kBevel, 0))};
+  XftDrawSetClipRectangles(record.TextDraw, 0, 0, &rectangle, 1);
+  button.Font->Draw(record.TextDraw, bounds.Left + (bounds.Width - extent.Width) / 2 + shift,
+                    bounds.Top + (bounds.Height - extent.Height) / 2 + shift, button.Caption,
+                    kButtonText);
+  XftDrawSetClip(record.TextDraw, nullptr);
 }
 
 }  // namespace lumivane::platform::x11

@@ -39,30 +39,11 @@ FormDesign DialogDesign() {
   design.ClientHeight = 1200;
   design.BackColour = 0x808080;
   design.Icon = DialogIconFile();
-  PictureBoxDesign box;
-  box.Name = "Box";
-  box.Left = 150;
-  box.Top = 150;
-  box.Width = 900;
-  box.Height = 600;
-  box.BackColour = 0xFFFFFF;
-  design.PictureBoxes.push_back(box);
-  LabelDesign label;
-  label.Name = "Label";
-  label.Left = 150;
-  label.Top = 900;
-  label.Width = 600;
-  label.Height = 195;
-  label.Caption = "Ver.1.0.0";
-  design.Labels.push_back(label);
-  ButtonDesign button;
-  button.Name = "Button";
-  button.Left = 1050;
-  button.Top = 150;
-  button.Width = 300;
-  button.Height = 300;
-  button.Caption = "OK";
-  design.Buttons.push_back(button);
+  design.PictureBoxes.push_back(
+      {.Name = "Box", .Bounds = {150, 150, 900, 600}, .BackColour = 0xFFFFFF});
+  design.Labels.push_back(
+      {.Name = "Label", .Bounds = {150, 900, 600, 195}, .Caption = "Ver.1.0.0"});
+  design.Buttons.push_back({.Name = "Button", .Bounds = {1050, 150, 300, 300}, .Caption = "OK"});
   return design;
 }
 

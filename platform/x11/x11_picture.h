@@ -48,8 +48,8 @@ class X11Picture final : public Picture {
   X11Picture& operator=(const X11Picture&) = delete;
 
   std::span<std::uint32_t> Bits() noexcept override { return bits_; }
-  std::int32_t Width() const noexcept override { return width_; }
-  std::int32_t Height() const noexcept override { return height_; }
+  [[nodiscard]] std::int32_t Width() const noexcept override { return width_; }
+  [[nodiscard]] std::int32_t Height() const noexcept override { return height_; }
   [[nodiscard]] bool Shared() const noexcept { return shared_; }
 
   // Sends the part of the picture that falls inside box (window pixels, the

@@ -1,0 +1,201 @@
+// The X side of the X11 desktop, shared by its files: the connection, its
+// atoms, and the records of the program's windows and their controls.  Only
+// the desktop's own sources include this header.
+#pragma once
+
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/form/form_layout.h"
+#include "platform/form/form_state.h"
+#include "platform/form/frame_pacer.h"
+#include "platform/form/timer_table.h"
+#include "platform/jpeg_decoder.h"
+#include "platform/platform.h"
+#include "platform/random_generator.h"
+#include "platform/x11/x11_controls.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_picture.h"
+#include "platform/x11/x11_text.h"
+
+namespace lumivane::platform::x11 {
+
+// X windows have at least one pixel and at most 32767 on a side, and their
+// coordinates stay within 32767 of the origin.
+inline constexpr std::int32_t kLargestSide = 32767;
+
+[[nodiscard]] inline unsigned XSide(std::int32_t pixels) noexcept {
+  return static_cast<unsigned>(std::clamp(pixels, 1, kLargestSide));
+}
+
+[[nodiscard]] inline std::int32_t XCoordinate(std::int32_t pixels) noexcept {
+  return std::clamp(pixels, -kLargestSide, kLargestSide);
+}
+
+[[nodiscard]] inline ::Window ToXWindow(WindowHandle handle) noexcept {
+  return handle > 0 ? static_cast<::Window>(handle) : None;
+}
+
+[[nodiscard]] inline WindowHandle ToHandle(::Window window) noexcept {
+  // X resource ids have 29 bits, so they fit the handle.
+  return window <= 0x7FFFFFFFUL ? static_cast<WindowHandle>(window) : 0;
+}
+
+// A label, push button or picture box of a form's design, in the form's
+// pixels within the X limits.  Labels and buttons are drawn on the form
+// itself and have an input-only window of their own for their mouse
+// pointer; a picture box is a window with its 3-D border around an inner
+// window that shows its picture.
+struct ControlRecord {
+  enum class Kind { Label, Button, PictureBox };
+  Kind Type = Kind::Label;
+  std::string Name;
+  PixelRect Bounds;
+  ::Window Input = None;  // the window whose pointer shows over the control
+  std::int16_t MousePointer = kPointerDefault;
+  Cursor Icon = None;  // owned
+  // Labels and buttons.
+  std::string Caption;
+  Colour ForeColour = 0;
+  unsigned long Face = 0;
+  std::unique_ptr<TextFont> Font;
+  // Picture boxes.
+  ::Window Inner = None;
+  std::int32_t InnerWidth = 0;
+  std::int32_t InnerHeight = 0;
+  std::unique_ptr<Picture> CurrentPicture;
+};
+
+// An image control: its decoded picture, where the design or PlaceImage put
+// it.
+struct ImagePlacement {
+  std::optional<DecodedImage> Image;
+  ImagePlace Place;
+};
+
+struct WindowRecord {
+  ::Window Id = None;
+  FormState Form;
+  bool Managed = false;    // a window manager may frame it
+  bool FixedSize = false;  // the user cannot resize it
+  bool Released = false;   // its X window and resources are gone
+  unsigned XWidth = 1;     // what the window was last given
+  unsigned XHeight = 1;
+  unsigned long Background = 0;
+  std::vector<ImagePlacement> Images;
+  Pixmap Persistent = None;  // the line drawings, made at the first line
+  unsigned PersistentWidth = 0;
+  unsigned PersistentHeight = 0;
+  // Picture boxes first, then labels, then buttons, each in the design's
+  // order; the form's ControlPress counts in this order.
+  std::vector<std::unique_ptr<ControlRecord>> Controls;
+  XftDraw* TextDraw = nullptr;  // owned; the captions' drawing on the window
+};
+
+struct X11Desktop::Connection {
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  Display* display = nullptr;
+  int screen = 0;
+  ::Window root = None;
+  Visual* visual = nullptr;
+  int depth = 0;
+  GC gc = nullptr;
+  Cursor invisibleCursor = None;
+  Cursor hourglassCursor = None;
+  bool sharedMemory = false;
+  bool picturesShowable = false;
+  std::int32_t twipsPerPixel = 15;
+
+  Atom utf8String = None;
+  Atom netWmName = None;
+  Atom netWmState = None;
+  Atom netWmStateAbove = None;
+  Atom netWmStateSkipTaskbar = None;
+  Atom netActiveWindow = None;
+  Atom motifWmHints = None;
+  Atom wmProtocols = None;
+  Atom wmDeleteWindow = None;
+  Atom netWmIcon = None;
+  Atom netFrameExtents = None;
+
+  // Before the windows and the forms, so that it goes after them: the forms
+  // hold its Timer objects.
+  TimerTable timers;
+  std::vector<std::unique_ptr<WindowRecord>> windows;
+  std::vector<std::unique_ptr<Form>> forms;
+  std::deque<::Window> postedCloses;
+  std::int32_t cursorCount = 0;
+  std::int16_t screenPointer = kPointerDefault;
+  RandomGenerator generator;
+  std::optional<FramePacer> framePacer;
+
+  [[nodiscard]] WindowRecord* Find(::Window id) noexcept;
+  // The record of a window that is still loaded, or none.
+  [[nodiscard]] WindowRecord* Live(::Window id) noexcept;
+  [[nodiscard]] bool AnyLoaded() const noexcept;
+  [[nodiscard]] unsigned long Pixel(Colour colour) const noexcept;
+  [[nodiscard]] TwipsScale Scale() const noexcept { return {twipsPerPixel, twipsPerPixel}; }
+
+  // The event loop and its waits (x11_desktop.cpp).
+  void WaitAndDispatch();
+  void WaitForNextFrame();
+
+  // Dispatch of X events (x11_events.cpp).
+  void DispatchPending();
+  void Dispatch(XEvent& event);
+
+  // The windows (x11_window.cpp).
+  void SetTitle(::Window id, const std::string& title);
+  void SetInnerSize(WindowRecord& record, std::int32_t width, std::int32_t height);
+  void SetFixedSizeHints(const WindowRecord& record);
+  void ReadFrameExtents(WindowRecord& record);
+  void Forget(WindowRecord& record);
+  void Destroy(WindowRecord& record);
+  void Close(WindowRecord& record);
+
+  // Painting (x11_paint.cpp).
+  void Paint(WindowRecord& record, const PixelBox& box);
+  void PaintAll(WindowRecord& record);
+  void PaintBox(const WindowRecord& record, const ControlRecord& box, ::Window which,
+                const PixelBox& area);
+
+  // Labels and buttons (x11_controls.cpp).
+  [[nodiscard]] EdgePixels Edges() const noexcept;
+  void DrawControls(WindowRecord& record, const PixelBox& area);
+  void DrawButton(WindowRecord& record, std::size_t index);
+
+  // The pointer (x11_mouse.cpp).
+  void ApplyCursor(const WindowRecord& record);
+  void ApplyCursors();
+  std::int32_t ChangeCursorCount(bool show);
+  bool SetMouseIcon(WindowRecord& record, ControlRecord& control,
+                    std::span<const std::uint8_t> cursorFile);
+
+ private:
+  void DrawImage(const WindowRecord& record, const ImagePlacement& placement, const PixelBox& area);
+  void FillBackground(const WindowRecord& record, const PixelBox& area);
+  void WaitOnConnection(int timeout);
+  [[nodiscard]] int MillisecondsToNextTick() const;
+  void OnExpose(WindowRecord* record, const XExposeEvent& expose);
+  void OnConfigure(const XConfigureEvent& configure);
+  void OnMotion(WindowRecord& record, const XMotionEvent& motion);
+  void OnButtonPress(WindowRecord& record, const XButtonEvent& button);
+  void OnButtonRelease(WindowRecord& record, const XButtonEvent& button);
+  void ShowPressChange(WindowRecord& record, std::size_t control);
+};
+
+}  // namespace lumivane::platform::x11

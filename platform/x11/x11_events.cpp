@@ -1,0 +1,197 @@
+// Dispatch of X events to the program's windows: exposures, size changes,
+// the window manager's frame and close requests, the mouse, and the clicks
+// of labels and buttons.
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/x11/x11_connection.h"
+
+namespace lumivane::platform::x11 {
+
+namespace {
+
+// Mouse buttons and shift keys as the program's handlers number them.
+[[nodiscard]] std::int16_t ButtonBits(unsigned state) noexcept {
+  std::int16_t bits = 0;
+  if ((state & Button1Mask) != 0) bits |= 1;
+  if ((state & Button3Mask) != 0) bits |= 2;
+  if ((state & Button2Mask) != 0) bits |= 4;
+  return bits;
+}
+
+[[nodiscard]] std::int16_t ShiftBits(unsigned state) noexcept {
+  std::int16_t bits = 0;
+  if ((state & ShiftMask) != 0) bits |= 1;
+  if ((state & ControlMask) != 0) bits |= 2;
+  if ((state & Mod1Mask) != 0) bits |= 4;
+  return bits;
+}
+
+// Wheel and side buttons are no mouse buttons to the program: 0.
+[[nodiscard]] std::int16_t ButtonNumber(unsigned button) noexcept {
+  if (button == Button1) return 1;
+  if (button == Button3) return 2;
+  if (button == Button2) return 4;
+  return 0;
+}
+
+// The label or button under a point of the form, or none.
+[[nodiscard]] std::optional<std::size_t> ClickableAt(const WindowRecord& record, std::int32_t x,
+                                                     std::int32_t y) noexcept {
+  for (std::size_t index = 0; index < record.Controls.size(); ++index) {
+    const ControlRecord& control = *record.Controls[index];
+    if (control.Type != ControlRecord::Kind::PictureBox && control.Bounds.Contains(x, y)) {
+      return index;
+    }
+  }
+  return std::nullopt;
+}
+
+// The form and control that an X window of a control belongs to.
+[[nodiscard]] std::pair<WindowRecord*, ControlRecord*> FindControlWindow(
+    std::vector<std::unique_ptr<WindowRecord>>& windows, ::Window id) noexcept {
+  for (auto& record : windows) {
+    if (!record->Form.Alive) continue;
+    for (auto& control : record->Controls) {
+      if (control->Input == id || control->Inner == id) return {record.get(), control.get()};
+    }
+  }
+  return {nullptr, nullptr};
+}
+
+}  // namespace
+
+// Runs every event that is already there, then the posted close requests
+// and the ticks that are due.  Never blocks.
+void X11Desktop::Connection::DispatchPending() {
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    Dispatch(event);
+  }
+  while (!postedCloses.empty()) {
+    const ::Window id = postedCloses.front();
+    postedCloses.pop_front();
+    if (WindowRecord* record = Live(id)) Close(*record);
+  }
+  timers.RunDue();
+}
+
+void X11Desktop::Connection::Dispatch(XEvent& event) {
+  WindowRecord* record = Live(event.xany.window);
+  switch (event.type) {
+    case Expose:
+      OnExpose(record, event.xexpose);
+      break;
+    case PropertyNotify:
+      if (record != nullptr && event.xproperty.atom == netFrameExtents) ReadFrameExtents(*record);
+      break;
+    case ConfigureNotify:
+      OnConfigure(event.xconfigure);
+      break;
+    case DestroyNotify:
+      // Destroyed by someone else: with its host, or by a window manager.
+      if (WindowRecord* gone = Live(event.xdestroywindow.window)) Forget(*gone);
+      break;
+    case MotionNotify:
+      if (record != nullptr) OnMotion(*record, event.xmotion);
+      break;
+    case EnterNotify:
+      // A window that appears under the pointer, or that the pointer
+      // enters, hears of the pointer's place as of a move.
+      if (record != nullptr && record->Form.Events.MouseMove &&
+          event.xcrossing.mode == NotifyNormal) {
+        record->Form.Events.MouseMove(
+            ButtonBits(event.xcrossing.state), ShiftBits(event.xcrossing.state),
+            static_cast<float>(event.xcrossing.x), static_cast<float>(event.xcrossing.y));
+      }
+      break;
+    case ButtonPress:
+      if (record != nullptr) OnButtonPress(*record, event.xbutton);
+      break;
+    case ButtonRelease:
+      if (record != nullptr) OnButtonRelease(*record, event.xbutton);
+      break;
+    case ClientMessage:
+      if (record != nullptr && event.xclient.message_type == wmProtocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == wmDeleteWindow) {
+        Close(*record);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void X11Desktop::Connection::OnExpose(WindowRecord* record, const XExposeEvent& expose) {
+  const PixelBox area{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
+  if (record != nullptr) {
+    Paint(*record, area);
+  } else if (const auto [form, control] = FindControlWindow(windows, expose.window);
+             control != nullptr) {
+    PaintBox(*form, *control, expose.window, area);
+  }
+}
+
+void X11Desktop::Connection::OnConfigure(const XConfigureEvent& configure) {
+  WindowRecord* record = Live(configure.window);
+  if (record == nullptr) return;
+  const auto width = static_cast<unsigned>(configure.width);
+  const auto height = static_cast<unsigned>(configure.height);
+  // Sizes the program asked for itself were reported when it asked.
+  if (width == record->XWidth && height == record->XHeight) return;
+  record->XWidth = width;
+  record->XHeight = height;
+  ChangeInnerSize(record->Form, static_cast<std::int32_t>(width),
+                  static_cast<std::int32_t>(height));
+}
+
+void X11Desktop::Connection::OnMotion(WindowRecord& record, const XMotionEvent& motion) {
+  if (const std::optional<std::size_t> held = record.Form.Press.Held()) {
+    // A held control shows pressed only while the pointer is over it.
+    const bool over = record.Controls[*held]->Bounds.Contains(motion.x, motion.y);
+    if (record.Form.Press.Drag(over)) ShowPressChange(record, *held);
+  }
+  if (record.Form.Events.MouseMove) {
+    record.Form.Events.MouseMove(ButtonBits(motion.state), ShiftBits(motion.state),
+                                 static_cast<float>(motion.x), static_cast<float>(motion.y));
+  }
+}
+
+void X11Desktop::Connection::OnButtonPress(WindowRecord& record, const XButtonEvent& button) {
+  // The primary button on a label or button is the control's, not the
+  // form's.
+  if (button.button == Button1) {
+    if (const std::optional<std::size_t> control = ClickableAt(record, button.x, button.y)) {
+      const bool wasPressed = record.Form.Press.IsPressed(*control);
+      record.Form.Press.Press(*control);
+      if (!wasPressed) ShowPressChange(record, *control);
+      return;
+    }
+  }
+  const std::int16_t number = ButtonNumber(button.button);
+  if (!record.Form.Events.MouseDown || number == 0) return;
+  record.Form.Events.MouseDown(number, ShiftBits(button.state), static_cast<float>(button.x),
+                               static_cast<float>(button.y));
+}
+
+void X11Desktop::Connection::OnButtonRelease(WindowRecord& record, const XButtonEvent& button) {
+  const std::optional<std::size_t> held = record.Form.Press.Held();
+  if (button.button != Button1 || !held) return;
+  const ControlRecord& control = *record.Controls[*held];
+  const bool wasPressed = record.Form.Press.IsPressed(*held);
+  const std::optional<std::size_t> clicked =
+      record.Form.Press.Release(control.Bounds.Contains(button.x, button.y));
+  if (wasPressed) ShowPressChange(record, *held);
+  XFlush(display);
+  if (clicked) RaiseClick(record.Form, control.Name);
+}
+
+// A control's pressed look changed: a button shows it at once.
+void X11Desktop::Connection::ShowPressChange(WindowRecord& record, std::size_t control) {
+  if (record.Controls[control]->Type == ControlRecord::Kind::Button) DrawButton(record, control);
+}
+
+}  // namespace lumivane::platform::x11

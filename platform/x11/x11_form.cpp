@@ -1,0 +1,229 @@
+// A form's window made from its design, step by step: the record, the X
+// window, what the window manager is told, the picture boxes, the labels and
+// buttons, and the image controls.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/form/form_layout.h"
+#include "platform/icon_file.h"
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_window.h"
+
+namespace lumivane::platform::x11 {
+
+namespace {
+
+using Connection = X11Desktop::Connection;
+
+// The colour of a form whose design leaves its background to the system.
+constexpr Colour kSystemWindowColour = 0x00C0C0C0;
+constexpr long kFormEvents = ExposureMask | StructureNotifyMask | PointerMotionMask |
+                             ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
+                             PropertyChangeMask;
+
+// _MOTIF_WM_HINTS: which fields count, the window's functions and its
+// decorations.
+constexpr long kMotifFunctionsAndDecorations = 1 | 2;
+constexpr long kMotifDecorations = 2;
+constexpr long kMotifMoveAndClose = 4 | 32;
+constexpr long kMotifBorderTitleAndMenu = 2 | 8 | 16;
+
+// A control's place within the X limits on coordinates.
+[[nodiscard]] PixelRect XPlace(const PixelRect& bounds) noexcept {
+  return {XCoordinate(bounds.Left), XCoordinate(bounds.Top), XCoordinate(bounds.Width),
+          XCoordinate(bounds.Height)};
+}
+
+// The record of a new form: its handlers, how it is framed, its colour and
+// its inner size.
+[[nodiscard]] std::unique_ptr<WindowRecord> NewRecord(const Connection& x, const FormDesign& design,
+                                                      FormEvents events, const FormLayout& layout) {
+  auto record = std::make_unique<WindowRecord>();
+  record->Form.Events = std::move(events);
+  record->Managed = design.Border;
+  record->FixedSize = design.Border && design.FixedSingle;
+  record->Background = x.Pixel(design.BackColour.value_or(kSystemWindowColour));
+  // The inner size of the design is there from the start; the first Show
+  // raises Resize with it.
+  record->Form.InnerWidth = XCoordinate(layout.ClientWidth);
+  record->Form.InnerHeight = XCoordinate(layout.ClientHeight);
+  record->XWidth = XSide(record->Form.InnerWidth);
+  record->XHeight = XSide(record->Form.InnerHeight);
+  return record;
+}
+
+[[nodiscard]] ::Window CreateFormWindow(const Connection& x, const WindowRecord& record) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = record.Managed ? False : True;
+  attributes.background_pixmap = None;  // the form paints its own background
+  attributes.border_pixel = 0;
+  attributes.event_mask = kFormEvents;
+  return XCreateWindow(
+      x.display, x.root, 0, 0, record.XWidth, record.XHeight, 0, CopyFromParent, InputOutput,
+      CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+}
+
+void SetMotifHints(const Connection& x, ::Window id, const long (&hints)[5]) {
+  XChangeProperty(x.display, id, x.motifWmHints, x.motifWmHints, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
+// What the window manager is told: the title, the class, the close request,
+// the taskbar, the frame and the icon.
+void SetWmProperties(Connection& x, const WindowRecord& record, const FormDesign& design) {
+  const ::Window id = record.Id;
+  x.SetTitle(id, design.Title);
+  XClassHint classHint{};
+  std::string className = "lumivane";
+  std::string classClass = "Lumivane";
+  classHint.res_name = className.data();
+  classHint.res_class = classClass.data();
+  XSetClassHint(x.display, id, &classHint);
+  if (design.Border) {
+    Atom protocols[1] = {x.wmDeleteWindow};
+    XSetWMProtocols(x.display, id, protocols, 1);
+    if (!design.ShowInTaskbar) {
+      XChangeProperty(x.display, id, x.netWmState, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&x.netWmStateSkipTaskbar), 1);
+    }
+    if (record.FixedSize) {
+      x.SetFixedSizeHints(record);
+      // A title bar with the close box only: the window can be moved and
+      // closed, not resized, minimised or maximised.
+      SetMotifHints(
+          x, id,
+          {kMotifFunctionsAndDecorations, kMotifMoveAndClose, kMotifBorderTitleAndMenu, 0, 0});
+    }
+  } else {
+    // No decorations either, should a window manager ever take it on.
+    SetMotifHints(x, id, {kMotifDecorations, 0, 0, 0, 0});
+  }
+  if (design.Icon.empty()) return;
+  if (const auto icon = ReadIconFile(design.Icon)) {
+    const std::vector<unsigned long> value = NetWmIcon(*icon);
+    XChangeProperty(x.display, id, x.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value.data()),
+                    static_cast<int>(value.size()));
+  }
+}
+
+// Each picture box is a window with the border drawn on it around an inner
+// window for the picture.  Pointer events on the box go on to the form, in
+// the form's pixels.
+void AddPictureBoxes(const Connection& x, WindowRecord& record, const FormDesign& design,
+                     const FormLayout& layout) {
+  for (std::size_t i = 0; i < layout.Boxes.size(); ++i) {
+    const BoxPlace& place = layout.Boxes[i];
+    const PixelRect& bounds = place.Control.Bounds;
+    auto control = std::make_unique<ControlRecord>();
+    control->Type = ControlRecord::Kind::PictureBox;
+    control->Name = design.PictureBoxes[i].Name;
+    control->Bounds = {XCoordinate(bounds.Left), XCoordinate(bounds.Top),
+                       static_cast<std::int32_t>(XSide(bounds.Width)),
+                       static_cast<std::int32_t>(XSide(bounds.Height))};
+    control->MousePointer = place.Control.MousePointer;
+    // The inner area is what the border leaves of the box's X window.
+    control->InnerWidth = std::max(control->Bounds.Width - 2 * place.Border, 0);
+    control->InnerHeight = std::max(control->Bounds.Height - 2 * place.Border, 0);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = x.Pixel(design.PictureBoxes[i].BackColour);
+    attributes.event_mask = ExposureMask;
+    control->Input = XCreateWindow(x.display, record.Id, control->Bounds.Left, control->Bounds.Top,
+                                   XSide(control->Bounds.Width), XSide(control->Bounds.Height), 0,
+                                   CopyFromParent, InputOutput, CopyFromParent,
+                                   CWBackPixel | CWEventMask, &attributes);
+    control->Inner =
+        XCreateWindow(x.display, control->Input, place.Border, place.Border,
+                      XSide(control->InnerWidth), XSide(control->InnerHeight), 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    if (control->InnerWidth > 0 && control->InnerHeight > 0) {
+      XMapWindow(x.display, control->Inner);
+    }
+    record.Controls.push_back(std::move(control));
+  }
+}
+
+// What labels and buttons share: name, place, pointer, caption and font.
+template <class Design>
+[[nodiscard]] std::unique_ptr<ControlRecord> Captioned(const Connection& x, const Design& design,
+                                                       const ControlPlace& place,
+                                                       ControlRecord::Kind kind) {
+  auto made = std::make_unique<ControlRecord>();
+  made->Type = kind;
+  made->Name = design.Name;
+  made->Bounds = XPlace(place.Bounds);
+  made->MousePointer = place.MousePointer;
+  made->Caption = design.Caption;
+  made->Font = TextFont::Open(x.display, x.screen, design.Font, x.twipsPerPixel);
+  return made;
+}
+
+// Labels and buttons are drawn on the form; each has an input-only window
+// for its pointer, which passes the mouse on to the form.
+void AddInput(const Connection& x, ::Window form, ControlRecord& control) {
+  XSetWindowAttributes none{};
+  control.Input = XCreateWindow(x.display, form, control.Bounds.Left, control.Bounds.Top,
+                                XSide(control.Bounds.Width), XSide(control.Bounds.Height), 0, 0,
+                                InputOnly, CopyFromParent, 0, &none);
+}
+
+void AddCaptionedControls(const Connection& x, WindowRecord& record, const FormDesign& design,
+                          const FormLayout& layout) {
+  if (!design.Labels.empty() || !design.Buttons.empty()) {
+    record.TextDraw =
+        XftDrawCreate(x.display, record.Id, x.visual, DefaultColormap(x.display, x.screen));
+  }
+  for (std::size_t i = 0; i < design.Labels.size(); ++i) {
+    const LabelDesign& label = design.Labels[i];
+    auto control = Captioned(x, label, layout.Labels[i], ControlRecord::Kind::Label);
+    control->ForeColour = label.ForeColour;
+    if (label.AutoSize && control->Font) {
+      const TextExtent extent = control->Font->Measure(label.Caption);
+      control->Bounds.Width = extent.Width;
+      control->Bounds.Height = extent.Height;
+    }
+    AddInput(x, record.Id, *control);
+    record.Controls.push_back(std::move(control));
+  }
+  for (std::size_t i = 0; i < design.Buttons.size(); ++i) {
+    auto control = Captioned(x, design.Buttons[i], layout.Buttons[i], ControlRecord::Kind::Button);
+    control->Face = x.Pixel(design.Buttons[i].BackColour);
+    AddInput(x, record.Id, *control);
+    record.Controls.push_back(std::move(control));
+  }
+}
+
+void AddImages(WindowRecord& record, const FormDesign& design, const FormLayout& layout) {
+  for (std::size_t i = 0; i < design.Images.size(); ++i) {
+    record.Images.push_back({DecodeJpeg(design.Images[i].Jpeg), layout.Images[i]});
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEvents events) {
+  Connection& x = *x_;
+  const FormLayout layout = LayOutForm(design, x.Scale());
+  std::unique_ptr<WindowRecord> record = NewRecord(x, design, std::move(events), layout);
+  record->Id = CreateFormWindow(x, *record);
+  if (record->Id == None) return nullptr;
+  SetWmProperties(x, *record, design);
+  AddPictureBoxes(x, *record, design, layout);
+  AddCaptionedControls(x, *record, design, layout);
+  XMapSubwindows(x.display, record->Id);
+  AddImages(*record, design, layout);
+  x.ApplyCursor(*record);
+  const ::Window id = record->Id;
+  x.windows.push_back(std::move(record));
+  XFlush(x.display);
+  return std::make_unique<X11Window>(x, id);
+}
+
+}  // namespace lumivane::platform::x11

@@ -1,0 +1,55 @@
+// What the X11 desktop reads of its display and draws on the screen outside
+// the records of its windows: the twips per pixel, whether the server can
+// show the pictures and map shared memory, the refresh rate, the caption-zoom
+// outline, the window icon in the window manager's format, and what any
+// window on the screen tells of itself: its title and its children.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/icon_file.h"
+#include "platform/platform.h"
+
+namespace lumivane::platform::x11 {
+
+// The twips per pixel at the resolution of Xft.dpi, 15 (96 dots per inch)
+// when it is unset or out of range.
+[[nodiscard]] std::int32_t TwipsPerPixelOf(Display* display);
+
+// Whether the server runs on this machine, where it can map our segments.
+[[nodiscard]] bool LocalConnection(Display* display);
+
+// Whether pictures show on the screen as they are: 24-bit TrueColor in
+// 32-bit pixels, red, green and blue in the bytes a picture has them in.
+[[nodiscard]] bool PicturesShowable(Display* display, Visual* visual, int depth);
+
+// The refresh rate of the screen's current mode, where the server tells it
+// (RandR); empty otherwise.
+[[nodiscard]] std::optional<double> DisplayRefreshRate(Display* display, ::Window root);
+
+// Draws an outline moving from one screen rectangle to the other over the
+// root window, in about ten steps over about 200 ms, each drawn and then
+// erased again by XOR, and returns when it is done: the screen is as it
+// was.
+void AnimateZoomOutline(Display* display, ::Window root, const ScreenRect& from,
+                        const ScreenRect& to);
+
+// A window's title: _NET_WM_NAME (UTF-8) where it has one, else WM_NAME;
+// empty when it has neither.
+[[nodiscard]] std::optional<std::string> TitleOf(Display* display, ::Window id, Atom netWmName,
+                                                 Atom utf8String);
+
+// The window's children, bottom-most first; none when it has gone.
+[[nodiscard]] std::vector<::Window> ChildrenOf(Display* display, ::Window id);
+
+// The _NET_WM_ICON value of an icon: width, height, then each pixel as
+// alpha * 2^24 + red * 65536 + green * 256 + blue, one per long as the
+// property's 32-bit format wants it.
+[[nodiscard]] std::vector<unsigned long> NetWmIcon(const IconImage& icon);
+
+}  // namespace lumivane::platform::x11

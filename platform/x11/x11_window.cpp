@@ -1,0 +1,322 @@
+#include "platform/x11/x11_window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/form/twips.h"
+
+namespace lumivane::platform::x11 {
+
+using Connection = X11Desktop::Connection;
+
+// --- Picture boxes ---
+
+float X11PictureBox::ScaleWidth() const noexcept { return static_cast<float>(box_.InnerWidth); }
+
+float X11PictureBox::ScaleHeight() const noexcept { return static_cast<float>(box_.InnerHeight); }
+
+void X11PictureBox::SetPicture(std::unique_ptr<Picture> picture) {
+  if (x_.Live(form_) == nullptr || picture == nullptr) return;
+  box_.CurrentPicture = std::move(picture);
+  // From now on the picture covers the box: no background flashes first.
+  XSetWindowBackgroundPixmap(x_.display, box_.Inner, None);
+}
+
+Picture* X11PictureBox::CurrentPicture() noexcept { return box_.CurrentPicture.get(); }
+
+void X11PictureBox::Refresh() {
+  auto* record = x_.Live(form_);
+  if (record == nullptr || !record->Form.Visible) return;
+  x_.PaintBox(*record, box_, box_.Inner, {0, 0, box_.InnerWidth, box_.InnerHeight});
+  // The server has read the block before the program paints on.
+  XSync(x_.display, False);
+}
+
+// --- Windows ---
+
+X11Window::X11Window(Connection& x, ::Window id) : x_(x), id_(id) {
+  if (auto* record = x_.Find(id_)) {
+    for (auto& control : record->Controls) {
+      if (control->Type == ControlRecord::Kind::PictureBox) {
+        boxes_.push_back(std::make_unique<X11PictureBox>(x_, id_, *control));
+      }
+    }
+  }
+}
+
+X11Window::~X11Window() {
+  if (auto* record = x_.Live(id_)) x_.Destroy(*record);
+  if (auto* record = x_.Find(id_)) {
+    record->Form.CurrentPicture.reset();
+    for (auto& control : record->Controls) control->CurrentPicture.reset();
+  }
+}
+
+const FormState* X11Window::State() const noexcept {
+  const WindowRecord* record = x_.Find(id_);
+  return record != nullptr ? &record->Form : nullptr;
+}
+
+FormState* X11Window::State() noexcept {
+  WindowRecord* record = x_.Find(id_);
+  return record != nullptr ? &record->Form : nullptr;
+}
+
+void X11Window::SetSize(std::int32_t width, std::int32_t height) {
+  if (auto* record = x_.Live(id_)) {
+    x_.SetInnerSize(*record, TwipsToPixels(width, x_.twipsPerPixel),
+                    TwipsToPixels(height, x_.twipsPerPixel));
+  }
+}
+
+void X11Window::MoveTo(std::int32_t left, std::int32_t top) {
+  auto* record = x_.Live(id_);
+  if (record == nullptr) return;
+  record->Form.Left = left;
+  record->Form.Top = top;
+  XMoveWindow(x_.display, id_, XCoordinate(TwipsToPixels(left, x_.twipsPerPixel)),
+              XCoordinate(TwipsToPixels(top, x_.twipsPerPixel)));
+}
+
+void X11Window::SetWindowState(WindowState state) {
+  auto* record = x_.Live(id_);
+  if (record == nullptr) return;
+  record->Form.State = state;
+  if (state == WindowState::Minimised && record->Form.Visible) {
+    XIconifyWindow(x_.display, id_, x_.screen);
+  }
+}
+
+void X11Window::Show() {
+  auto* record = x_.Live(id_);
+  if (record == nullptr) return;
+  XMapRaised(x_.display, id_);
+  XFlush(x_.display);
+  MarkShown(record->Form);
+}
+
+void X11Window::ShowModal() {
+  Show();
+  for (;;) {
+    const auto* record = x_.Live(id_);
+    if (record == nullptr || !record->Form.Visible) return;
+    x_.WaitAndDispatch();
+  }
+}
+
+void X11Window::Hide() {
+  auto* record = x_.Live(id_);
+  if (record == nullptr) return;
+  record->Form.Visible = false;
+  XWithdrawWindow(x_.display, id_, x_.screen);
+  XFlush(x_.display);
+}
+
+void X11Window::Unload() {
+  if (auto* record = x_.Live(id_)) x_.Destroy(*record);
+}
+
+void X11Window::SetPicture(std::unique_ptr<Picture> picture) {
+  auto* record = x_.Live(id_);
+  if (record == nullptr || picture == nullptr) return;
+  record->Form.CurrentPicture = std::move(picture);
+}
+
+void X11Window::Refresh() {
+  auto* record = x_.Live(id_);
+  if (record == nullptr || !record->Form.Visible) return;
+  x_.PaintAll(*record);
+  // The server has read the block before the engine paints on.
+  XSync(x_.display, False);
+}
+
+void X11Window::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                       std::int32_t sourceX, std::int32_t sourceY) {
+  auto* record = x_.Live(id_);
+  if (record == nullptr || !record->Form.Visible || width <= 0 || height <= 0) return;
+  XCopyArea(x_.display, id_, id_, x_.gc, XCoordinate(sourceX), XCoordinate(sourceY), XSide(width),
+            XSide(height), XCoordinate(x), XCoordinate(y));
+}
+
+void X11Window::PlaceImage(std::size_t index, float left, float top, float width, float height) {
+  auto* record = x_.Live(id_);
+  if (record == nullptr || index >= record->Images.size()) return;
+  record->Images[index].Place = {left, top, width, height};
+  x_.PaintAll(*record);
+  XFlush(x_.display);
+}
+
+void X11Window::PreparePersistent(WindowRecord& record) {
+  if (record.Persistent != None && record.PersistentWidth == record.XWidth &&
+      record.PersistentHeight == record.XHeight) {
+    return;
+  }
+  if (record.Persistent != None) XFreePixmap(x_.display, record.Persistent);
+  record.Persistent = XCreatePixmap(x_.display, id_, record.XWidth, record.XHeight,
+                                    static_cast<unsigned>(x_.depth));
+  record.PersistentWidth = record.XWidth;
+  record.PersistentHeight = record.XHeight;
+  XSetForeground(x_.display, x_.gc, record.Background);
+  XFillRectangle(x_.display, record.Persistent, x_.gc, 0, 0, record.XWidth, record.XHeight);
+}
+
+void X11Window::DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Colour colour) {
+  auto* record = x_.Live(id_);
+  if (record == nullptr) return;
+  PreparePersistent(*record);
+  const std::int32_t from = XCoordinate(x1);
+  const std::int32_t to = XCoordinate(x2);
+  const std::int32_t row = XCoordinate(y);
+  XSetForeground(x_.display, x_.gc, x_.Pixel(colour));
+  XDrawLine(x_.display, record->Persistent, x_.gc, from, row, to, row);
+  if (record->Form.Visible) {
+    // The row as it shows: the image, with the labels and buttons over it.
+    x_.Paint(*record, {std::min(from, to), row, std::max(from, to) + 1, row + 1});
+  }
+}
+
+PictureBox* X11Window::FindPictureBox(std::string_view name) noexcept {
+  const auto* record = x_.Find(id_);
+  if (record == nullptr) return nullptr;
+  std::size_t index = 0;
+  for (const auto& control : record->Controls) {
+    if (control->Type != ControlRecord::Kind::PictureBox) continue;
+    if (control->Name == name) return boxes_[index].get();
+    ++index;
+  }
+  return nullptr;
+}
+
+bool X11Window::SetControlMouseIcon(std::string_view control,
+                                    std::span<const std::uint8_t> cursorFile) {
+  auto* record = x_.Live(id_);
+  if (record == nullptr) return false;
+  for (auto& found : record->Controls) {
+    if (found->Name == control) return x_.SetMouseIcon(*record, *found, cursorFile);
+  }
+  return false;
+}
+
+bool X11Window::SetTopmost() {
+  auto* record = x_.Live(id_);
+  if (record == nullptr) return false;
+  if (record->Managed) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id_;
+    event.xclient.message_type = x_.netWmState;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[1] = static_cast<long>(x_.netWmStateAbove);
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(x_.display, x_.root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+  }
+  XRaiseWindow(x_.display, id_);
+  XFlush(x_.display);
+  return true;
+}
+
+std::unique_ptr<Timer> X11Window::CreateTimer(std::int32_t intervalMilliseconds,
+                                              std::function<void()> tick) {
+  return x_.timers.Create(ToHandle(id_), intervalMilliseconds, std::move(tick));
+}
+
+// --- The window's records ---
+
+void Connection::SetTitle(::Window id, const std::string& title) {
+  XChangeProperty(display, id, netWmName, utf8String, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
+  std::vector<char> text(title.begin(), title.end());
+  text.push_back('\0');
+  char* list[1] = {text.data()};
+  XTextProperty property{};
+  if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &property) >= Success) {
+    XSetWMName(display, id, &property);
+    XFree(property.value);
+  }
+}
+
+void Connection::SetInnerSize(WindowRecord& record, std::int32_t width, std::int32_t height) {
+  const unsigned xWidth = XSide(width);
+  const unsigned xHeight = XSide(height);
+  if (xWidth != record.XWidth || xHeight != record.XHeight) {
+    record.XWidth = xWidth;
+    record.XHeight = xHeight;
+    if (record.FixedSize) SetFixedSizeHints(record);
+    XResizeWindow(display, record.Id, xWidth, xHeight);
+  }
+  ChangeInnerSize(record.Form, width, height);
+}
+
+// A fixed frame: the smallest and the largest size are the size it has.
+void Connection::SetFixedSizeHints(const WindowRecord& record) {
+  XSizeHints hints{};
+  hints.flags = PMinSize | PMaxSize | PSize;
+  hints.width = hints.min_width = hints.max_width = static_cast<int>(record.XWidth);
+  hints.height = hints.min_height = hints.max_height = static_cast<int>(record.XHeight);
+  XSetWMNormalHints(display, record.Id, &hints);
+}
+
+void Connection::ReadFrameExtents(WindowRecord& record) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  FrameExtents extents;
+  if (XGetWindowProperty(display, record.Id, netFrameExtents, 0, 4, False, XA_CARDINAL, &type,
+                         &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (type == XA_CARDINAL && format == 32 && count == 4) {
+      const auto* values = reinterpret_cast<const long*>(data);
+      const auto side = [](long v) {
+        return static_cast<std::int32_t>(std::clamp<long>(v, 0, kLargestSide));
+      };
+      extents = {side(values[0]), side(values[1]), side(values[2]), side(values[3])};
+    }
+    XFree(data);
+  }
+  record.Form.Frame = extents;
+}
+
+// The window has gone, or goes now: no handler of it runs any more, and
+// what the program made for it is freed once.
+void Connection::Forget(WindowRecord& record) {
+  MarkGone(record.Form);
+  if (record.Released) return;
+  record.Released = true;
+  if (record.TextDraw != nullptr) {
+    XftDrawDestroy(record.TextDraw);
+    record.TextDraw = nullptr;
+  }
+  for (auto& control : record.Controls) {
+    if (control->Icon != None) XFreeCursor(display, control->Icon);
+    control->Icon = None;
+    control->Font.reset();
+  }
+  if (record.Persistent != None) {
+    XFreePixmap(display, record.Persistent);
+    record.Persistent = None;
+  }
+  timers.DisableOwnedBy(ToHandle(record.Id));
+}
+
+void Connection::Destroy(WindowRecord& record) {
+  if (record.Released) return;
+  Forget(record);
+  XDestroyWindow(display, record.Id);
+  XFlush(display);
+}
+
+// A close request; the window goes unless the form keeps it.  A form that
+// unloads itself in its handler has gone already.
+void Connection::Close(WindowRecord& record) {
+  if (RequestClose(record.Form)) Destroy(record);
+}
+
+}  // namespace lumivane::platform::x11
