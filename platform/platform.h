@@ -61,15 +61,21 @@ using Colour = std::uint32_t;
 inline constexpr std::int16_t kPointerDefault = 0;
 inline constexpr std::int16_t kPointerCustom = 99;
 
+// Where a control stands on its form at design time: its top-left corner in
+// the form's inner area and its size, all in twips.
+struct TwipsRect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+};
+
 // A picture box placed on a form at design time.  With Border it has a
 // single 3-D border inside its design rectangle; its inner area (ScaleWidth,
 // ScaleHeight) is what the border leaves.
 struct PictureBoxDesign {
   std::string Name;
-  std::int32_t Left = 0;    // twips
-  std::int32_t Top = 0;     // twips
-  std::int32_t Width = 0;   // twips
-  std::int32_t Height = 0;  // twips
+  TwipsRect Bounds;
   Colour BackColour = 0;
   bool Border = true;
   // Repaints come from the box's picture and persistent image, never from
@@ -98,10 +104,7 @@ struct FontDesign {
 struct LabelDesign {
   std::string Name;
   std::int16_t Index = -1;  // its element number in a control array of that name; -1: none
-  std::int32_t Left = 0;    // twips
-  std::int32_t Top = 0;     // twips
-  std::int32_t Width = 0;   // twips
-  std::int32_t Height = 0;  // twips
+  TwipsRect Bounds;
   std::string Caption;      // UTF-8
   Colour ForeColour = 0;
   bool TransparentBackground = false;
@@ -118,10 +121,7 @@ struct LabelDesign {
 // the form's default nor its cancel button.
 struct ButtonDesign {
   std::string Name;
-  std::int32_t Left = 0;    // twips
-  std::int32_t Top = 0;     // twips
-  std::int32_t Width = 0;   // twips
-  std::int32_t Height = 0;  // twips
+  TwipsRect Bounds;
   std::string Caption;      // UTF-8
   Colour BackColour = 0x00C0C0C0;
   FontDesign Font;
@@ -135,10 +135,7 @@ struct ButtonDesign {
 // the form's background shows.
 struct ImageDesign {
   std::string Name;
-  std::int32_t Left = 0;    // twips
-  std::int32_t Top = 0;     // twips
-  std::int32_t Width = 0;   // twips
-  std::int32_t Height = 0;  // twips
+  TwipsRect Bounds;
   std::span<const std::uint8_t> Jpeg;  // the picture's file bytes; must outlive the window
 };
 

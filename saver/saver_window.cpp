@@ -26,7 +26,8 @@ constexpr std::int32_t kSmearBlockSide = 256;
   design.ShowInTaskbar = false;
   design.KeyPreview = true;
   design.AutoRedraw = false;  // its device context draws straight onto the screen
-  design.PictureBoxes.push_back({"Pic_IME", 0, 0, 495, 435, 0x000000, false});
+  design.PictureBoxes.push_back(
+      {.Name = "Pic_IME", .Bounds = {0, 0, 495, 435}, .BackColour = 0x000000, .Border = false});
   return design;
 }
 

@@ -39,7 +39,11 @@ constexpr std::string_view kOKCaption = "\xE6\x88\xBB\xE3\x82\x8B";
 constexpr std::uint8_t kShiftJisCharset = 128;
 
 [[nodiscard]] platform::FontDesign DialogFont(bool underline) {
-  return {std::string(kFontName), 9.75f, 400, underline, kShiftJisCharset};
+  return {.Name = std::string(kFontName),
+          .Size = 9.75f,
+          .Weight = 400,
+          .Underline = underline,
+          .Charset = kShiftJisCharset};
 }
 
 [[nodiscard]] platform::FormDesign DialogDesign() {
@@ -56,30 +60,47 @@ constexpr std::uint8_t kShiftJisCharset = 128;
   design.ForeColour = kGrey;
   design.Icon = DialogIconFile();
 
-  platform::PictureBoxDesign display;
-  display.Name = std::string(kDisplay);
-  display.Left = 360;
-  display.Top = 300;
-  display.Width = 3735;
-  display.Height = 2655;
-  display.BackColour = kWhite;
-  display.Border = true;
-  display.AutoRedraw = true;
-  display.TabIndex = 4;
-  design.PictureBoxes.push_back(std::move(display));
-
-  design.Buttons.push_back({std::string(kCmdChange), 1620, 3060, 1215, 315,
-                            std::string(kChangeCaption), kLightGrey, DialogFont(false), 3,
-                            kPointerCustom});
-  design.Buttons.push_back({std::string(kCmdOK), 2880, 3060, 1215, 315, std::string(kOKCaption),
-                            kLightGrey, DialogFont(false), 0, kPointerCustom});
-
+  design.PictureBoxes.push_back({.Name = std::string(kDisplay),
+                                 .Bounds = {360, 300, 3735, 2655},
+                                 .BackColour = kWhite,
+                                 .Border = true,
+                                 .AutoRedraw = true,
+                                 .TabIndex = 4});
+  design.Buttons.push_back({.Name = std::string(kCmdChange),
+                            .Bounds = {1620, 3060, 1215, 315},
+                            .Caption = std::string(kChangeCaption),
+                            .BackColour = kLightGrey,
+                            .Font = DialogFont(false),
+                            .TabIndex = 3,
+                            .MousePointer = kPointerCustom});
+  design.Buttons.push_back({.Name = std::string(kCmdOK),
+                            .Bounds = {2880, 3060, 1215, 315},
+                            .Caption = std::string(kOKCaption),
+                            .BackColour = kLightGrey,
+                            .Font = DialogFont(false),
+                            .TabIndex = 0,
+                            .MousePointer = kPointerCustom});
   // The credit line is element 9 of a control array of its own.
-  design.Labels.push_back({std::string(kLbl), 9, 360, 3480, 2475, 195, std::string(kCreditLine),
-                           kWhite, true, true, DialogFont(false), 2, platform::kPointerDefault});
-  design.Labels.push_back({std::string(kLblURL), -1, 360, 3780, 3210, 195,
-                           std::string(kHomePageAddress), kWhite, true, true, DialogFont(true), 1,
-                           kPointerCustom});
+  design.Labels.push_back({.Name = std::string(kLbl),
+                           .Index = 9,
+                           .Bounds = {360, 3480, 2475, 195},
+                           .Caption = std::string(kCreditLine),
+                           .ForeColour = kWhite,
+                           .TransparentBackground = true,
+                           .AutoSize = true,
+                           .Font = DialogFont(false),
+                           .TabIndex = 2,
+                           .MousePointer = platform::kPointerDefault});
+  design.Labels.push_back({.Name = std::string(kLblURL),
+                           .Index = -1,
+                           .Bounds = {360, 3780, 3210, 195},
+                           .Caption = std::string(kHomePageAddress),
+                           .ForeColour = kWhite,
+                           .TransparentBackground = true,
+                           .AutoSize = true,
+                           .Font = DialogFont(true),
+                           .TabIndex = 1,
+                           .MousePointer = kPointerCustom});
   return design;
 }
 

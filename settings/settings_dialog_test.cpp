@@ -70,11 +70,11 @@ TEST(SettingsWindow, HasTheDesignedFormAndControls) {
     std::int32_t left = -1, top = -1, width = -1, height = -1;
     std::int16_t tab = -1;
     for (const auto& box : design->PictureBoxes) {
-      if (box.Name == c.Name) std::tie(left, top, width, height, tab) = std::tie(box.Left, box.Top, box.Width, box.Height, box.TabIndex);
+      if (box.Name == c.Name) std::tie(left, top, width, height, tab) = std::tie(box.Bounds.Left, box.Bounds.Top, box.Bounds.Width, box.Bounds.Height, box.TabIndex);
     }
     for (const auto& button : design->Buttons) {
       if (button.Name != c.Name) continue;
-      std::tie(left, top, width, height, tab) = std::tie(button.Left, button.Top, button.Width, button.Height, button.TabIndex);
+      std::tie(left, top, width, height, tab) = std::tie(button.Bounds.Left, button.Bounds.Top, button.Bounds.Width, button.Bounds.Height, button.TabIndex);
       EXPECT_EQ(button.BackColour, 0x00C0C0C0U);
       EXPECT_EQ(button.Font.Name, font);
       EXPECT_EQ(button.Font.Size, 9.75f);
@@ -83,7 +83,7 @@ TEST(SettingsWindow, HasTheDesignedFormAndControls) {
     }
     for (const auto& label : design->Labels) {
       if (label.Name != c.Name) continue;
-      std::tie(left, top, width, height, tab) = std::tie(label.Left, label.Top, label.Width, label.Height, label.TabIndex);
+      std::tie(left, top, width, height, tab) = std::tie(label.Bounds.Left, label.Bounds.Top, label.Bounds.Width, label.Bounds.Height, label.TabIndex);
       EXPECT_EQ(label.ForeColour, kWhite);
       EXPECT_TRUE(label.TransparentBackground);
       EXPECT_EQ(label.Font.Name, font);

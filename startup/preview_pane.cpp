@@ -24,8 +24,9 @@ constexpr platform::Colour kWhite = 0x00FFFFFF;
   design.Border = false;
   design.ShowInTaskbar = false;
   design.BackColour = kWhite;
-  design.Images.push_back({"Img_Prev", 0, 0, kImageDesignWidth, kImageDesignHeight,
-                           resources::PreviewJpeg()});
+  design.Images.push_back({.Name = "Img_Prev",
+                           .Bounds = {0, 0, kImageDesignWidth, kImageDesignHeight},
+                           .Jpeg = resources::PreviewJpeg()});
   return design;
 }
 

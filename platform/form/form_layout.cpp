@@ -9,8 +9,9 @@ namespace {
 template <class Design>
 [[nodiscard]] ControlPlace PlaceOf(const Design& control, TwipsScale scale) noexcept {
   return {control.Name,
-          {TwipsToPixels(control.Left, scale.X), TwipsToPixels(control.Top, scale.Y),
-           TwipsToPixels(control.Width, scale.X), TwipsToPixels(control.Height, scale.Y)},
+          {TwipsToPixels(control.Bounds.Left, scale.X), TwipsToPixels(control.Bounds.Top, scale.Y),
+           TwipsToPixels(control.Bounds.Width, scale.X),
+           TwipsToPixels(control.Bounds.Height, scale.Y)},
           control.MousePointer};
 }
 
@@ -36,8 +37,10 @@ FormLayout LayOutForm(const FormDesign& design, TwipsScale scale) {
   }
   for (const ImageDesign& image : design.Images) {
     layout.Images.push_back(
-        {TwipsToPixelsSingle(image.Left, scale.X), TwipsToPixelsSingle(image.Top, scale.Y),
-         TwipsToPixelsSingle(image.Width, scale.X), TwipsToPixelsSingle(image.Height, scale.Y)});
+        {TwipsToPixelsSingle(image.Bounds.Left, scale.X),
+         TwipsToPixelsSingle(image.Bounds.Top, scale.Y),
+         TwipsToPixelsSingle(image.Bounds.Width, scale.X),
+         TwipsToPixelsSingle(image.Bounds.Height, scale.Y)});
   }
   return layout;
 }

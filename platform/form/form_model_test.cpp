@@ -55,14 +55,13 @@ TEST(FormLayout, ControlsBoxesAndImagesAtTheScale) {
   FormDesign design;
   design.ClientWidth = 4500;
   design.ClientHeight = 3000;
-  design.Labels.push_back({.Name = "lbl", .Left = 360, .Top = 3480, .Width = 2475, .Height = 195});
+  design.Labels.push_back({.Name = "lbl", .Bounds = {360, 3480, 2475, 195}});
   design.Buttons.push_back(
-      {.Name = "Cmd", .Left = 2880, .Top = 3060, .Width = 1215, .Height = 315,
-       .MousePointer = kPointerCustom});
-  design.PictureBoxes.push_back({.Name = "Framed", .Width = 4095, .Height = 2295, .Border = true});
-  design.PictureBoxes.push_back({.Name = "Plain", .Width = 495, .Height = 435, .Border = false});
-  design.PictureBoxes.push_back({.Name = "Thin", .Width = 45, .Height = 15, .Border = true});
-  design.Images.push_back({.Name = "Img", .Left = 10, .Top = 0, .Width = 2280, .Height = 1680});
+      {.Name = "Cmd", .Bounds = {2880, 3060, 1215, 315}, .MousePointer = kPointerCustom});
+  design.PictureBoxes.push_back({.Name = "Framed", .Bounds = {0, 0, 4095, 2295}, .Border = true});
+  design.PictureBoxes.push_back({.Name = "Plain", .Bounds = {0, 0, 495, 435}, .Border = false});
+  design.PictureBoxes.push_back({.Name = "Thin", .Bounds = {0, 0, 45, 15}, .Border = true});
+  design.Images.push_back({.Name = "Img", .Bounds = {10, 0, 2280, 1680}});
 
   const FormLayout layout = LayOutForm(design, {15, 20});
   EXPECT_EQ(layout.ClientWidth, 300);
