@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/jpeg_decoder.h"
-#include "resources/preview_picture.h"
 #include "platform/x11/testing/xvfb_session.h"
+#include "resources/preview_picture.h"
 
 namespace lumivane {
 namespace {

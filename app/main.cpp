@@ -1,7 +1,7 @@
 // The program `lumivane`: the start-up routine on this build's desktop.
-#include "startup/mode_dispatch.h"
-#include "program/module_variables.h"
 #include "platform/platform_factory.h"
+#include "program/module_variables.h"
+#include "startup/mode_dispatch.h"
 
 int main(int argc, char** argv) {
   lumivane::ModuleVariables module;

@@ -19,12 +19,12 @@
 #include <string>
 #include <thread>
 
+#include "platform/platform.h"
+#include "platform/x11/testing/xvfb_session.h"
+#include "platform/x11/x11_desktop.h"
+#include "program/module_variables.h"
 #include "saver/saver_window.h"
 #include "saver/testing/saver_probe.h"
-#include "program/module_variables.h"
-#include "platform/platform.h"
-#include "platform/x11/x11_desktop.h"
-#include "platform/x11/testing/xvfb_session.h"
 
 namespace lumivane {
 

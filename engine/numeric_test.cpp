@@ -47,11 +47,16 @@ TEST(NumericTest, NearestInt16RoundsHalvesToEvenAndKnowsItsRange) {
     std::int16_t saturated;
   };
   const Case cases[] = {
-      {0.5, true, 0},         {-1.5, true, -2},        {32766.5, true, 32766},
-      {32767.4, true, 32767}, {32767.5, false, 32767},  // the even neighbour is 2^15
-      {-32768.5, true, -32768},                         // the even neighbour is -2^15
+      {0.5, true, 0},
+      {-1.5, true, -2},
+      {32766.5, true, 32766},
+      {32767.4, true, 32767},
+      {32767.5, false, 32767},   // the even neighbour is 2^15
+      {-32768.5, true, -32768},  // the even neighbour is -2^15
       {-32768.6, false, -32768},
-      {1e300, false, 32767},  {-kInf, false, -32768},  {kNaN, false, 0},
+      {1e300, false, 32767},
+      {-kInf, false, -32768},
+      {kNaN, false, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NearestInt16Fits(c.v), c.fits) << c.v;

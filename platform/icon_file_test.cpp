@@ -29,7 +29,7 @@ std::vector<std::uint8_t> TinyIcon(std::uint16_t type, std::uint16_t bitCount) {
   put16(type);
   put16(1);
   b.insert(b.end(), {2, 2, 0, 0});
-  put16(1);  // planes; a cursor's hot spot x
+  put16(1);                         // planes; a cursor's hot spot x
   put16(type == 2 ? 0 : bitCount);  // a cursor's hot spot y
   put32(size);
   put32(22);

@@ -64,8 +64,7 @@ bool Decode(jpeg_decompress_struct& info, ErrorManager& errors, std::span<const 
   }
   // A file cut short is finished by the library with grey rows and a
   // warning; it is not the picture that was meant.
-  const bool complete = info.output_scanline == info.output_height &&
-                        errors.Base.num_warnings == 0;
+  const bool complete = info.output_scanline == info.output_height && errors.Base.num_warnings == 0;
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return complete;

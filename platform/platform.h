@@ -89,11 +89,11 @@ struct PictureBoxDesign {
 // font for Name and Charset; text is never drawn as boxes where a font with
 // the glyphs exists.
 struct FontDesign {
-  std::string Name;            // UTF-8
-  float Size = 9.0f;           // points
-  std::int16_t Weight = 400;   // 400 normal, 700 bold
+  std::string Name;           // UTF-8
+  float Size = 9.0f;          // points
+  std::int16_t Weight = 400;  // 400 normal, 700 bold
   bool Underline = false;
-  std::uint8_t Charset = 0;    // the desktop's character-set number; 128 is Japanese
+  std::uint8_t Charset = 0;  // the desktop's character-set number; 128 is Japanese
 };
 
 // A label placed on a form at design time.  Its caption is drawn in
@@ -105,7 +105,7 @@ struct LabelDesign {
   std::string Name;
   std::int16_t Index = -1;  // its element number in a control array of that name; -1: none
   TwipsRect Bounds;
-  std::string Caption;      // UTF-8
+  std::string Caption;  // UTF-8
   Colour ForeColour = 0;
   bool TransparentBackground = false;
   bool AutoSize = false;
@@ -122,7 +122,7 @@ struct LabelDesign {
 struct ButtonDesign {
   std::string Name;
   TwipsRect Bounds;
-  std::string Caption;      // UTF-8
+  std::string Caption;  // UTF-8
   Colour BackColour = 0x00C0C0C0;
   FontDesign Font;
   std::int16_t TabIndex = 0;
@@ -141,8 +141,8 @@ struct ImageDesign {
 
 // The design properties of a form: what the window has from its creation on.
 struct FormDesign {
-  std::string Title;  // UTF-8; also what FindWindowByTitle matches
-  bool Border = true;         // false: no border, title bar or control box
+  std::string Title;   // UTF-8; also what FindWindowByTitle matches
+  bool Border = true;  // false: no border, title bar or control box
   // With Border: a fixed frame that the user cannot resize, and a title bar
   // with the close box only (no minimise or maximise box).
   bool FixedSingle = false;
@@ -266,8 +266,7 @@ class Window : public PictureTarget {
 
   // Places the form's image control `index` (in the order of the design) in
   // the window's pixels; the picture inside it keeps its own size.
-  virtual void PlaceImage(std::size_t index, float left, float top, float width,
-                          float height) = 0;
+  virtual void PlaceImage(std::size_t index, float left, float top, float width, float height) = 0;
 
   // Draws a horizontal line from x1 to x2 (inclusive) on row y into the
   // window's persistent image (pixels).
@@ -291,7 +290,7 @@ class Window : public PictureTarget {
 
   // A timer control of this window, disabled, calling tick on each tick.
   [[nodiscard]] virtual std::unique_ptr<Timer> CreateTimer(std::int32_t intervalMilliseconds,
-                                                          std::function<void()> tick) = 0;
+                                                           std::function<void()> tick) = 0;
 };
 
 // The anchor of a loaded form: the platform keeps a loaded form alive while
@@ -310,8 +309,8 @@ class RegistryKey {
   // the number of bytes copied; the rest of the buffer is left as it was.
   // Empty when the value is missing or its data does not fit the buffer
   // (nothing is copied then).
-  [[nodiscard]] virtual std::optional<std::size_t> QueryValue(
-      std::string_view name, std::span<std::uint8_t> buffer) = 0;
+  [[nodiscard]] virtual std::optional<std::size_t> QueryValue(std::string_view name,
+                                                              std::span<std::uint8_t> buffer) = 0;
 };
 
 // Screen-wide mouse pointers: kPointerDefault (0) leaves every window and
@@ -404,8 +403,7 @@ class Platform {
 
   // The current user's registry key at path, or empty when it cannot be
   // opened (missing, or no registry at all).
-  [[nodiscard]] virtual std::unique_ptr<RegistryKey> OpenCurrentUserKey(
-      std::string_view path) = 0;
+  [[nodiscard]] virtual std::unique_ptr<RegistryKey> OpenCurrentUserKey(std::string_view path) = 0;
 
   // The desktop's dialog for changing the screen-saver password of the
   // provider, owned by owner; returns when the user closes it with the

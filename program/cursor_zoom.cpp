@@ -13,7 +13,8 @@ namespace {
 void ZoomFromCursor(platform::Platform& platform, const ModuleVariables& module,
                     platform::Window& window) {
   const platform::ScreenRect from = RecordedPoint(module);
-  const platform::ScreenRect to = platform.WindowRect(window.Handle()).value_or(platform::ScreenRect{});
+  const platform::ScreenRect to =
+      platform.WindowRect(window.Handle()).value_or(platform::ScreenRect{});
   platform.AnimateCaptionZoom(window, {from, to});
 }
 

@@ -4,8 +4,8 @@
 // and when it is closed through its close box.
 #pragma once
 
-#include "program/module_variables.h"
 #include "platform/platform.h"
+#include "program/module_variables.h"
 
 namespace lumivane {
 

@@ -28,12 +28,17 @@ TEST(CursorZoom, RunsBetweenTheRecordedPointAndTheWindow) {
     ZoomToCursor(desktop, module, *window);
   });
   const std::string h = std::to_string(window->Handle());
-  EXPECT_EQ(desktop.CountCalls("AnimateCaptionZoom(" + h + ", (500, -3, 500, -3) -> (10, 20, 110, 70))"), 1);
-  EXPECT_EQ(desktop.CountCalls("AnimateCaptionZoom(" + h + ", (10, 20, 110, 70) -> (500, -3, 500, -3))"), 1);
+  EXPECT_EQ(
+      desktop.CountCalls("AnimateCaptionZoom(" + h + ", (500, -3, 500, -3) -> (10, 20, 110, 70))"),
+      1);
+  EXPECT_EQ(
+      desktop.CountCalls("AnimateCaptionZoom(" + h + ", (10, 20, 110, 70) -> (500, -3, 500, -3))"),
+      1);
   // A window the desktop no longer knows: from and to an empty rectangle at (0, 0).
   window->Unload();
   ZoomToCursor(desktop, module, *window);
-  EXPECT_EQ(desktop.CountCalls("AnimateCaptionZoom(" + h + ", (0, 0, 0, 0) -> (500, -3, 500, -3))"), 1);
+  EXPECT_EQ(desktop.CountCalls("AnimateCaptionZoom(" + h + ", (0, 0, 0, 0) -> (500, -3, 500, -3))"),
+            1);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <span>
 #include <utility>
 
-#include "program/mode_character.h"
 #include "engine/numeric.h"
+#include "program/mode_character.h"
 #include "program/surface_attachment.h"
 #include "program/window_titles.h"
 
@@ -81,8 +81,7 @@ void Lumivane_S::Form_MouseDown(std::int16_t /*button*/, std::int16_t /*shift*/,
   EndSaver();
 }
 
-void Lumivane_S::Form_MouseMove(std::int16_t /*button*/, std::int16_t /*shift*/, float x,
-                                float y) {
+void Lumivane_S::Form_MouseMove(std::int16_t /*button*/, std::int16_t /*shift*/, float x, float y) {
   // Started without arguments, the saver never ends on movement.
   if (platform_.ArgumentText().empty()) return;
   if (FirstMoveSeen == kOff) {

@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "engine/dab_painter.h"
-#include "program/module_variables.h"
 #include "engine/pixel_surface.h"
 #include "platform/platform.h"
+#include "program/module_variables.h"
 
 namespace lumivane {
 

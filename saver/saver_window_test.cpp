@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_desktop.h"
 #include "engine/testing/single_steps.h"
+#include "platform/fake/fake_desktop.h"
 #include "saver/testing/saver_probe.h"
 #include "startup/mode_dispatch.h"
 
@@ -21,9 +21,9 @@ namespace lumivane {
 namespace {
 
 using platform::fake::FakeDesktop;
-using testing_support::Below;
 using platform::fake::ProgramState;
 using platform::fake::ScreenImage;
+using testing_support::Below;
 
 constexpr const char* kDesktopKey = "Control Panel\\desktop";
 constexpr int kPasses = 500;
@@ -36,9 +36,9 @@ class SaverRun {
   explicit SaverRun(std::string arguments, std::int16_t usePassword = 0,
                     std::optional<std::deque<std::int32_t>> verifier = std::nullopt)
       : desktop_(std::move(arguments), 320, 240) {
-    desktop_.SetRegistryValue(kDesktopKey, "ScreenSaveUsePassword",
-                              {platform::fake::kRegistryDword,
-                               {static_cast<std::uint8_t>(usePassword), 0, 0, 0}});
+    desktop_.SetRegistryValue(
+        kDesktopKey, "ScreenSaveUsePassword",
+        {platform::fake::kRegistryDword, {static_cast<std::uint8_t>(usePassword), 0, 0, 0}});
     desktop_.SetPasswordVerifier(std::move(verifier));
     desktop_.SetClock(4321.25);
     desktop_.Start([&] { Main(desktop_, module_); });
@@ -62,7 +62,8 @@ class SaverRun {
     if (image.Width != s.Width || image.Height != s.Height) return false;
     for (std::int32_t y = 0; y < s.Height; ++y) {
       for (std::int32_t x = 0; x < s.Width; ++x) {
-        if (image.At(x, y) != s.PixelValues[static_cast<std::size_t>((s.Height - 1 - y) * s.Width + x)]) {
+        if (image.At(x, y) !=
+            s.PixelValues[static_cast<std::size_t>((s.Height - 1 - y) * s.Width + x)]) {
           return false;
         }
       }
@@ -103,8 +104,8 @@ struct Pass {
 };
 
 void AppendPass(std::vector<float>& draws, const Pass& p) {
-  draws.insert(draws.end(), {p.Kind, p.Alpha, p.Size, p.Red, p.Green, p.Blue, p.Ring,
-                             p.RingFactor, p.Edge, p.EdgeValue, p.Stamp});
+  draws.insert(draws.end(), {p.Kind, p.Alpha, p.Size, p.Red, p.Green, p.Blue, p.Ring, p.RingFactor,
+                             p.Edge, p.EdgeValue, p.Stamp});
   if (p.Stamp < 0.068f) draws.insert(draws.end(), {p.StampX, p.StampY});
 }
 
@@ -190,12 +191,15 @@ TEST(PaintBatch, TheLastPassSetsEveryFieldFromItsDrawsInOrder) {
   const float nearlyOne = Below(1.0f);
   const std::vector<FieldCase> cases = {
       // Alpha 0.5 * 155 + 100 = 177.5 and red 0.5 * 255 = 127.5 go to even.
-      {"halves", {0.2f, 0.5f, 0.5f, 0.5f, 0.25f, 0.75f, 0.1f, 0.25f, 0.9f, 0.5f},
+      {"halves",
+       {0.2f, 0.5f, 0.5f, 0.5f, 0.25f, 0.75f, 0.1f, 0.25f, 0.9f, 0.5f},
        MakeBrush(0, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
-      {"lows", {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+      {"lows",
+       {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
        MakeBrush(0, 100, 5.0f, 0, 0, 0, kOff, 0.0f, 2.5f)},
-      {"highs", {nearlyOne, nearlyOne, 0.25f, nearlyOne, nearlyOne, nearlyOne, nearlyOne, 0.5f,
-                 nearlyOne, 0.0f},
+      {"highs",
+       {nearlyOne, nearlyOne, 0.25f, nearlyOne, nearlyOne, nearlyOne, nearlyOne, 0.5f, nearlyOne,
+        0.0f},
        MakeBrush(2, 255, 21.25f, 255, 255, 255, kOn, 1.0f, 0.8f)},
       {"kind below 0.45", {Below(0.45f)}, MakeBrush(0, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
       {"kind 0.45", {0.45f}, MakeBrush(1, 178, 37.5f, 128, 64, 191, kOff, 0.5f, 3.3f)},
@@ -264,7 +268,8 @@ TEST(PaintBatch, StampsExactlyTheScriptedDabsAtTheirPlaces) {
 
   const BrushState redBrush = MakeBrush(kKindMix, 255, 21.25f, 255, 0, 0, kOff, 0.5f, 3.3f);
   const BrushState ringBrush = MakeBrush(kKindInvert, 255, 21.25f, 255, 0, 0, kOn, 0.5f, 3.3f);
-  const auto expected = Reference(300, 200, {{redBrush, 75.0f, 100.0f}, {ringBrush, 225.0f, 25.0f}});
+  const auto expected =
+      Reference(300, 200, {{redBrush, 75.0f, 100.0f}, {ringBrush, 225.0f, 25.0f}});
   EXPECT_TRUE(run.Pixels() == expected);
   EXPECT_NE(expected, Reference(300, 200, {}));  // the dabs do show
   EXPECT_TRUE(run.ScreenShowsSurface());
@@ -390,16 +395,16 @@ TEST(SaverCycle, MouseInputEndsTheSaverBetweenTwoSmearBlocks) {
   FakeDesktop& d = run.Desktop();
   d.Ticks(100);
   const auto refreshes = d.RefreshCount();
-  const auto picture = std::vector<std::uint32_t>(
-      d.PictureOf(run.Window())->Width() * d.PictureOf(run.Window())->Height());
+  const auto picture = std::vector<std::uint32_t>(d.PictureOf(run.Window())->Width() *
+                                                  d.PictureOf(run.Window())->Height());
   d.OnYield = [&](std::int64_t number) {
     if (number == 10) d.PostMouseDown(run.Window(), 1, 0, 5.0f, 5.0f);
   };
   d.Tick();
   EXPECT_EQ(d.State(), ProgramState::EndCalled);
-  EXPECT_EQ(d.BitBltCount(), 10);           // the rest of the smear does not run
-  EXPECT_EQ(d.RefreshCount(), refreshes);   // nor the batch after it
-  EXPECT_EQ(run.TickCount(), 101);          // nor the reset
+  EXPECT_EQ(d.BitBltCount(), 10);          // the rest of the smear does not run
+  EXPECT_EQ(d.RefreshCount(), refreshes);  // nor the batch after it
+  EXPECT_EQ(run.TickCount(), 101);         // nor the reset
   EXPECT_TRUE(run.Surface().PixelValues.empty());
   EXPECT_FALSE(d.IsLoaded(run.Window()));
   EXPECT_EQ(d.Calls().back(), "End");
@@ -426,8 +431,8 @@ TEST(SaverCycle, EmptyOrNegativeWindowsPaintNothingAndKeepRunning) {
     std::int32_t Width, Height, PixelCount, MaxX;
   };
   const std::vector<Case> cases = {
-      {0, 0, 0, -1}, {0, 50, 0, -1}, {-5, 10, -50, -6}, {10, -5, -50, 9},
-      {-70000, -70000, 0, 0}, {70000, 70000, 0, 0},
+      {0, 0, 0, -1},    {0, 50, 0, -1},         {-5, 10, -50, -6},
+      {10, -5, -50, 9}, {-70000, -70000, 0, 0}, {70000, 70000, 0, 0},
   };
   for (const auto& c : cases) {
     SaverRun run("/s");
@@ -489,25 +494,74 @@ struct ExitCase {
 TEST(EndSaver, MouseInputPasswordAndCursor) {
   using Answers = std::deque<std::int32_t>;
   const std::vector<ExitCase> cases = {
-      {"both differ", "/s", 0, std::nullopt,
-       {MoveTo(100, 100), MoveTo(100, 250), MoveTo(400, 100), MoveTo(101, 101)}, 3, 0, 0, 0},
-      {"ignored moves keep the point", "/s", 0, std::nullopt,
-       {MoveTo(100, 100), MoveTo(180, 100), MoveTo(180, 140)}, 2, 0, 0, 0},
+      {"both differ",
+       "/s",
+       0,
+       std::nullopt,
+       {MoveTo(100, 100), MoveTo(100, 250), MoveTo(400, 100), MoveTo(101, 101)},
+       3,
+       0,
+       0,
+       0},
+      {"ignored moves keep the point",
+       "/s",
+       0,
+       std::nullopt,
+       {MoveTo(100, 100), MoveTo(180, 100), MoveTo(180, 140)},
+       2,
+       0,
+       0,
+       0},
       {"first move only records", "/s", 0, std::nullopt, {MoveTo(5, 5)}, -1, 0, -1, -1},
       {"click before any move", "/s", 0, std::nullopt, {Click()}, 0, 0, 0, 0},
       {"/S", "/S", 0, std::nullopt, {MoveTo(0, 0), MoveTo(5, 5)}, 1, 0, 0, 0},
       {"-s", "-s", 0, std::nullopt, {MoveTo(0, 0), MoveTo(5, 5)}, 1, 0, 0, 0},
       {"/s 123", "/s 123", 0, std::nullopt, {MoveTo(0, 0), MoveTo(5, 5)}, 1, 0, 0, 0},
-      {"empty text never ends on moves", "", 1, Answers{0},
-       {MoveTo(100, 100), MoveTo(200, 200), MoveTo(300, 300)}, -1, 0, 0, 0},
-      {"empty text ends on a click, no dialog", "", 1, Answers{0},
-       {MoveTo(1, 1), Click()}, 1, 0, 0, 0},
-      {"refused after a move", "/s", 1, Answers{0},
-       {MoveTo(10, 10), MoveTo(20, 20), MoveTo(30, 30), MoveTo(40, 40)}, 3, 2, 0, 0},
-      {"refused, then moves record anew", "/s", 1, Answers{0},
-       {MoveTo(10, 10), MoveTo(20, 20), MoveTo(30, 30)}, -1, 1, -1, -1},
-      {"refused after a click keeps the point", "/s", 1, Answers{0},
-       {MoveTo(10, 10), Click(), MoveTo(20, 20)}, 2, 2, 0, 0},
+      {"empty text never ends on moves",
+       "",
+       1,
+       Answers{0},
+       {MoveTo(100, 100), MoveTo(200, 200), MoveTo(300, 300)},
+       -1,
+       0,
+       0,
+       0},
+      {"empty text ends on a click, no dialog",
+       "",
+       1,
+       Answers{0},
+       {MoveTo(1, 1), Click()},
+       1,
+       0,
+       0,
+       0},
+      {"refused after a move",
+       "/s",
+       1,
+       Answers{0},
+       {MoveTo(10, 10), MoveTo(20, 20), MoveTo(30, 30), MoveTo(40, 40)},
+       3,
+       2,
+       0,
+       0},
+      {"refused, then moves record anew",
+       "/s",
+       1,
+       Answers{0},
+       {MoveTo(10, 10), MoveTo(20, 20), MoveTo(30, 30)},
+       -1,
+       1,
+       -1,
+       -1},
+      {"refused after a click keeps the point",
+       "/s",
+       1,
+       Answers{0},
+       {MoveTo(10, 10), Click(), MoveTo(20, 20)},
+       2,
+       2,
+       0,
+       0},
       {"refused twice", "/s", 1, Answers{0, 0}, {Click(), Click()}, -1, 2, -1, -1},
       {"right password", "/s", 1, Answers{1}, {Click()}, 0, 1, 0, 0},
       {"any non-zero answer", "/s", -1, Answers{-7}, {Click()}, 0, 1, 0, 0},

@@ -17,11 +17,11 @@ inline constexpr double kPreviewSwing = 50.0;
 
 // Ranges as the re-roll produces them.
 struct PreviewBrush {
-  float CenterX = 0.0f;     // x of the dab centre: the surface's HalfWidth at the re-roll
-  float OffsetY = 0.0f;     // the last frame's offset from HalfHeight: cos(Phase) * 50
-  float Phase = 0.0f;       // radians, 0 up to kPhaseTurn
-  float PhaseStep = 0.0f;   // radians per frame, 0.001 up to 0.011
-  float HalfSize = 0.0f;    // pixels, 15 up to 37
+  float CenterX = 0.0f;    // x of the dab centre: the surface's HalfWidth at the re-roll
+  float OffsetY = 0.0f;    // the last frame's offset from HalfHeight: cos(Phase) * 50
+  float Phase = 0.0f;      // radians, 0 up to kPhaseTurn
+  float PhaseStep = 0.0f;  // radians per frame, 0.001 up to 0.011
+  float HalfSize = 0.0f;   // pixels, 15 up to 37
   std::int32_t Kind = kKindMix;
   float RingFactor = 0.0f;  // 0 up to 1
   // 1.5 to 9.5, or HalfSize / 3 up to HalfSize (a nearly hard edge)

@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "settings/build_settings.h"
-#include "program/cursor_zoom.h"
-#include "resources/icons/dialog_icons.h"
-#include "program/window_titles.h"
 #include "engine/numeric.h"
+#include "program/cursor_zoom.h"
 #include "program/surface_attachment.h"
+#include "program/window_titles.h"
+#include "resources/icons/dialog_icons.h"
+#include "settings/build_settings.h"
 
 namespace lumivane {
 
@@ -230,7 +230,8 @@ void Lumivane_P::RandomizePreviewBrushes() {
       brush.EdgeFactor = static_cast<float>(draw() * 8.0 + 1.5);
     } else {
       // A nearly hard edge: the outer ramp is 1 to 3 pixels wide.
-      brush.EdgeFactor = static_cast<float>(static_cast<double>(brush.HalfSize) / (draw() * 2.0 + 1.0));
+      brush.EdgeFactor =
+          static_cast<float>(static_cast<double>(brush.HalfSize) / (draw() * 2.0 + 1.0));
     }
   }
 }

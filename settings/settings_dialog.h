@@ -20,9 +20,9 @@
 #include <span>
 
 #include "engine/dab_painter.h"
-#include "program/module_variables.h"
 #include "engine/pixel_surface.h"
 #include "platform/platform.h"
+#include "program/module_variables.h"
 #include "settings/preview_brush.h"
 
 namespace lumivane {

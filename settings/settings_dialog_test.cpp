@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/build_settings.h"
 #include "resources/icons/dialog_icons.h"
+#include "settings/build_settings.h"
 #include "settings/testing/dialog_run.h"
 
 namespace lumivane {
@@ -60,21 +60,26 @@ TEST(SettingsWindow, HasTheDesignedFormAndControls) {
   EXPECT_EQ(design->Icon.data(), DialogIconFile().data());
 
   const std::vector<ControlCase> cases = {
-      {"Display", 360, 300, 3735, 2655, 4},   {"Cmd_Change", 1620, 3060, 1215, 315, 3},
-      {"Cmd_OK", 2880, 3060, 1215, 315, 0},   {"lbl", 360, 3480, 2475, 195, 2},
+      {"Display", 360, 300, 3735, 2655, 4}, {"Cmd_Change", 1620, 3060, 1215, 315, 3},
+      {"Cmd_OK", 2880, 3060, 1215, 315, 0}, {"lbl", 360, 3480, 2475, 195, 2},
       {"lbl_URL", 360, 3780, 3210, 195, 1},
   };
-  const std::string font = "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
+  const std::string font =
+      "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
   for (const ControlCase& c : cases) {
     SCOPED_TRACE(c.Name);
     std::int32_t left = -1, top = -1, width = -1, height = -1;
     std::int16_t tab = -1;
     for (const auto& box : design->PictureBoxes) {
-      if (box.Name == c.Name) std::tie(left, top, width, height, tab) = std::tie(box.Bounds.Left, box.Bounds.Top, box.Bounds.Width, box.Bounds.Height, box.TabIndex);
+      if (box.Name == c.Name)
+        std::tie(left, top, width, height, tab) = std::tie(
+            box.Bounds.Left, box.Bounds.Top, box.Bounds.Width, box.Bounds.Height, box.TabIndex);
     }
     for (const auto& button : design->Buttons) {
       if (button.Name != c.Name) continue;
-      std::tie(left, top, width, height, tab) = std::tie(button.Bounds.Left, button.Bounds.Top, button.Bounds.Width, button.Bounds.Height, button.TabIndex);
+      std::tie(left, top, width, height, tab) =
+          std::tie(button.Bounds.Left, button.Bounds.Top, button.Bounds.Width, button.Bounds.Height,
+                   button.TabIndex);
       EXPECT_EQ(button.BackColour, 0x00C0C0C0U);
       EXPECT_EQ(button.Font.Name, font);
       EXPECT_EQ(button.Font.Size, 9.75f);
@@ -83,7 +88,9 @@ TEST(SettingsWindow, HasTheDesignedFormAndControls) {
     }
     for (const auto& label : design->Labels) {
       if (label.Name != c.Name) continue;
-      std::tie(left, top, width, height, tab) = std::tie(label.Bounds.Left, label.Bounds.Top, label.Bounds.Width, label.Bounds.Height, label.TabIndex);
+      std::tie(left, top, width, height, tab) =
+          std::tie(label.Bounds.Left, label.Bounds.Top, label.Bounds.Width, label.Bounds.Height,
+                   label.TabIndex);
       EXPECT_EQ(label.ForeColour, kWhite);
       EXPECT_TRUE(label.TransparentBackground);
       EXPECT_EQ(label.Font.Name, font);
@@ -97,7 +104,8 @@ TEST(SettingsWindow, HasTheDesignedFormAndControls) {
     EXPECT_EQ(height, c.Height);
     EXPECT_EQ(tab, c.TabIndex);
   }
-  EXPECT_EQ(design->Buttons[0].Caption, "\xEF\xBE\x81\xEF\xBD\xAA\xEF\xBE\x9D\xEF\xBD\xBC\xEF\xBE\x9E");
+  EXPECT_EQ(design->Buttons[0].Caption,
+            "\xEF\xBE\x81\xEF\xBD\xAA\xEF\xBE\x9D\xEF\xBD\xBC\xEF\xBE\x9E");
   EXPECT_EQ(design->Buttons[1].Caption, "\xE6\x88\xBB\xE3\x82\x8B");
   const auto& credit = design->Labels[0];
   EXPECT_EQ(credit.Index, 9);
@@ -111,11 +119,10 @@ TEST(SettingsWindow, CentredEdgeTruncatesTheHalfOfAnOddDifference) {
     std::int32_t Screen, Window, Expected;
   };
   const std::vector<Case> cases = {
-      {1000, 273, 363},  // a difference of 727
-      {1000, 145, 427},  // 855
+      {1000, 273, 363},   // a difference of 727
+      {1000, 145, 427},   // 855
       {273, 1000, -363},  // a window wider than the screen: toward zero, not down
-      {4545, 4545, 0},
-      {12000, 4545, 3727},
+      {4545, 4545, 0},   {12000, 4545, 3727},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CentredEdge(c.Screen, c.Window), c.Expected) << c.Screen << " " << c.Window;
@@ -141,7 +148,8 @@ TEST(SettingsWindow, LoadCentresZoomsFromTheCursorAndStartsTheTimer) {
   const auto seed = std::find(calls.begin(), calls.end(), "Randomize(1234.5)");
   const auto opening = std::find(calls.begin(), calls.end(), zoom);
   const auto pointer = std::find(calls.begin(), calls.end(), "SetScreenMousePointer(0)");
-  const auto modal = std::find(calls.begin(), calls.end(), "ShowModal(" + std::to_string(run.Window()) + ")");
+  const auto modal =
+      std::find(calls.begin(), calls.end(), "ShowModal(" + std::to_string(run.Window()) + ")");
   ASSERT_NE(opening, calls.end());
   EXPECT_LT(seed, opening);
   EXPECT_LT(opening, pointer);
@@ -161,8 +169,12 @@ TEST(SettingsWindow, WithoutACursorPositionBothZoomsUseTheScreenCorner) {
   run.Desktop().ScheduleAt(2 * kMillisecond, [&] { run.Desktop().PostCloseRequest(run.Window()); });
   run.Run();
   const std::string h = std::to_string(run.Window());
-  EXPECT_EQ(run.Desktop().CountCalls("AnimateCaptionZoom(" + h + ", (0, 0, 0, 0) -> (248, 158, 551, 441))"), 1);
-  EXPECT_EQ(run.Desktop().CountCalls("AnimateCaptionZoom(" + h + ", (248, 158, 551, 441) -> (0, 0, 0, 0))"), 1);
+  EXPECT_EQ(run.Desktop().CountCalls("AnimateCaptionZoom(" + h +
+                                     ", (0, 0, 0, 0) -> (248, 158, 551, 441))"),
+            1);
+  EXPECT_EQ(run.Desktop().CountCalls("AnimateCaptionZoom(" + h +
+                                     ", (248, 158, 551, 441) -> (0, 0, 0, 0))"),
+            1);
 }
 
 TEST(SettingsWindow, TheGradientDrawsOneLinePerRowZeroToScaleHeight) {
@@ -302,10 +314,12 @@ struct ShownDialog {
 TEST(PreviewBrushes, TheReRollDrawsEachFieldInOrder) {
   ShownDialog s;
   // Distinct draws, so that a swap shows.
-  const Roll first = {0.25f, 0.5f, 0.1f, 0.75f, 0.375f, 0.47f, 0.125f, 0.625f, 0.875f, 0.5f, 0.25f, 0.75f};
-  Roll second = {0.0f, 0.0f, 0.45f, 0.0f, Below(1.0f), 0.48f, 0.0f, 0.0f, 0.0f, Below(1.0f), 0.5f, 0.0f};
-  Roll third = {Below(1.0f), Below(1.0f), 0.85f, 0.0f, 0.0f, 0.49f, Below(1.0f), Below(1.0f),
-                Below(1.0f), 0.0f, 0.5f, Below(1.0f)};
+  const Roll first = {0.25f,  0.5f,   0.1f,   0.75f, 0.375f, 0.47f,
+                      0.125f, 0.625f, 0.875f, 0.5f,  0.25f,  0.75f};
+  Roll second = {0.0f, 0.0f, 0.45f, 0.0f,        Below(1.0f), 0.48f,
+                 0.0f, 0.0f, 0.0f,  Below(1.0f), 0.5f,        0.0f};
+  Roll third = {Below(1.0f), Below(1.0f), 0.85f,       0.0f, 0.0f, 0.49f,
+                Below(1.0f), Below(1.0f), Below(1.0f), 0.0f, 0.5f, Below(1.0f)};
   third.Alpha = 0.0f;  // not drawn: Kind 2
   s.Change(RollDraws({first, second, third}));
   EXPECT_EQ(s.Desktop.ScriptedDrawsLeft(), 0U);
@@ -405,7 +419,8 @@ TEST(PreviewLoop, EachFrameStampsEveryBrushAtItsPhaseAndThenStepsIt) {
       EXPECT_EQ(run.Brushes()[0].Phase, 0.0f);
       EXPECT_EQ(run.Brushes()[0].OffsetY,
                 static_cast<float>(std::cos(static_cast<double>(static_cast<float>(
-                                       static_cast<double>(Below(1.0f)) * 6.2831855))) * 50.0));
+                                       static_cast<double>(Below(1.0f)) * 6.2831855))) *
+                                   50.0));
     } else {
       EXPECT_EQ(Pixels(run.DisplayScreen()), ReferenceFrame(245, 173, before)) << wait;
       ++compared;
@@ -450,8 +465,8 @@ TEST(PreviewLoop, AResizeDuringTheLoopStartsOnANewWhiteSurface) {
     EXPECT_EQ(s.SpanCount, 0);
     EXPECT_TRUE(std::all_of(s.PixelValues.begin(), s.PixelValues.end(),
                             [](std::uint32_t v) { return v == kWhite; }));
-    EXPECT_TRUE(std::all_of(s.Backup.begin(), s.Backup.end(),
-                            [](std::uint32_t v) { return v == kWhite; }));
+    EXPECT_TRUE(
+        std::all_of(s.Backup.begin(), s.Backup.end(), [](std::uint32_t v) { return v == kWhite; }));
     EXPECT_EQ(d.LinesOf(run.Window()).size(), 284U + 301U);  // the gradient again, 301 rows
   });
   std::array<PreviewBrush, kPreviewBrushCount> before{};

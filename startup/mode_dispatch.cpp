@@ -5,10 +5,9 @@
 #include <string>
 
 #include "program/mode_character.h"
-#include "startup/preview_pane.h"
 #include "saver/saver_window.h"
 #include "settings/settings_dialog.h"
-
+#include "startup/preview_pane.h"
 #include "startup/window_number.h"
 
 namespace lumivane {

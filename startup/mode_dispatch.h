@@ -7,9 +7,9 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "program/module_variables.h"
 #include "program/window_titles.h"
-#include "platform/platform.h"
 
 namespace lumivane {
 

@@ -110,7 +110,7 @@ TEST(Main, ModesThatDoNotStartTheSaverEndOrReturnWithoutWindow) {
   const std::vector<Case> cases = {
       {"/x", ProgramState::EndCalled},
       {"s", ProgramState::EndCalled},
-      {"/c", ProgramState::EndCalled},   // when the dialog returns
+      {"/c", ProgramState::EndCalled},  // when the dialog returns
       {"/a 5", ProgramState::NoWindowLeft},
       {"/p 5", ProgramState::NoWindowLeft},  // the entry here opens no window
   };
@@ -121,11 +121,21 @@ TEST(Main, ModesThatDoNotStartTheSaverEndOrReturnWithoutWindow) {
 
 TEST(Main, PaneWindowNumberIsReadFromTheFourthCharacter) {
   const std::vector<std::pair<std::string, platform::WindowHandle>> cases = {
-      {"/p 123", 123},  {"/p:123", 123}, {"/p123", 23},     {"/p", 0},
-      {"/p ", 0},       {"/P 42", 42},   {"/p &H1F", 31},   {"/p -7", -7},
-      {"/p 1 2 3", 123}, {"/p 99999999999", 0},
+      {"/p 123", 123},
+      {"/p:123", 123},
+      {"/p123", 23},
+      {"/p", 0},
+      {"/p ", 0},
+      {"/P 42", 42},
+      {"/p &H1F", 31},
+      {"/p -7", -7},
+      {"/p 1 2 3", 123},
+      {"/p 99999999999", 0},
       {"/p " + std::string(10000, '1'), 0},
-      {std::string("/p 12\0" "3", 7), 12},
+      {std::string("/p 12\0"
+                   "3",
+                   7),
+       12},
   };
   for (const auto& [arguments, parent] : cases) {
     const Outcome outcome = RunMain(arguments);
@@ -137,7 +147,7 @@ TEST(Main, PaneWindowNumberIsReadFromTheFourthCharacter) {
 TEST(Main, PasswordChangeOwnerIsTheNumberOrTheForegroundWindow) {
   const std::vector<std::pair<std::string, platform::WindowHandle>> cases = {
       {"/a 123", 123}, {"/a   77  ", 77}, {"/a0", 777}, {"/a 0", 777},
-      {"/a", 777},     {"/a:123", 777},   {"/A 5", 5},      {"/a 4294967296", 777},
+      {"/a", 777},     {"/a:123", 777},   {"/A 5", 5},  {"/a 4294967296", 777},
   };
   for (const auto& [arguments, owner] : cases) {
     const Outcome outcome = RunMain(arguments);
@@ -189,7 +199,8 @@ TEST(Main, OtherTitlesAreNoSecondCopy) {
 TEST(Main, PasswordSwitchIsReadInBothSaverModesOnly) {
   for (const std::string arguments : {"/s", "", "/c", "/p 1", "/a 1", "/x"}) {
     FakeDesktop desktop(arguments);
-    desktop.SetRegistryValue(kDesktopKey, kUsePassword, {platform::fake::kRegistryDword, {1, 0, 0, 0}});
+    desktop.SetRegistryValue(kDesktopKey, kUsePassword,
+                             {platform::fake::kRegistryDword, {1, 0, 0, 0}});
     const Outcome outcome = RunMain(desktop);
     const bool saver = arguments == "/s" || arguments.empty();
     EXPECT_EQ(outcome.Module.intUsePassword, saver ? 1 : 0) << arguments;

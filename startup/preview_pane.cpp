@@ -58,12 +58,12 @@ void ShowPreviewPane(platform::Platform& platform, ModuleVariables& /*module*/,
   // Each side in twips as a 16-bit count: twips per pixel times pixels,
   // formed in double (so that no rectangle can overflow the subtraction),
   // nearest with halves to even, held at the range's end beyond it.
-  const std::int16_t paneWidth = SaturateNearestInt16(
-      static_cast<double>(platform.TwipsPerPixelX()) *
-      static_cast<double>(std::int64_t{rect->Right} - rect->Left));
-  const std::int16_t paneHeight = SaturateNearestInt16(
-      static_cast<double>(platform.TwipsPerPixelY()) *
-      static_cast<double>(std::int64_t{rect->Bottom} - rect->Top));
+  const std::int16_t paneWidth =
+      SaturateNearestInt16(static_cast<double>(platform.TwipsPerPixelX()) *
+                           static_cast<double>(std::int64_t{rect->Right} - rect->Left));
+  const std::int16_t paneHeight =
+      SaturateNearestInt16(static_cast<double>(platform.TwipsPerPixelY()) *
+                           static_cast<double>(std::int64_t{rect->Bottom} - rect->Top));
 
   auto form = Lumivane_R::Create(platform);
   if (!form) return;

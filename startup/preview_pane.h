@@ -14,9 +14,9 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "program/module_variables.h"
 #include "program/window_titles.h"
-#include "platform/platform.h"
 
 namespace lumivane {
 

@@ -9,8 +9,8 @@
 
 #include "platform/fake/fake_desktop.h"
 #include "platform/jpeg_decoder.h"
-#include "startup/mode_dispatch.h"
 #include "resources/preview_picture.h"
+#include "startup/mode_dispatch.h"
 
 namespace lumivane {
 namespace {

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "settings/testing/dialog_run.h"
 #include "saver/saver_window.h"
 #include "saver/testing/saver_probe.h"
+#include "settings/testing/dialog_run.h"
 
 namespace lumivane {
 

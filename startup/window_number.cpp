@@ -54,7 +54,8 @@ class NumberCursor {
   std::uint64_t value = 0;
   for (int digit = 0; !cursor.AtEnd() && (digit = DigitValue(cursor.Peek(), base)) >= 0;
        cursor.Advance()) {
-    if (value <= kLimit) value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+    if (value <= kLimit)
+      value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
   }
   return value <= kLimit ? static_cast<std::int32_t>(value) : 0;
 }

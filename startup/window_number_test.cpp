@@ -21,26 +21,11 @@ void ExpectAll(const std::vector<NumberCase>& cases) {
 
 TEST(ParseWindowNumber, DecimalFormsAndBlanks) {
   ExpectAll({
-      {"123", 123},
-      {" 123", 123},
-      {"1 2 3", 123},        // blanks inside the number are skipped too
-      {"\t1\n2 ", 12},
-      {"\r12", 0},           // a carriage return is not a blank
-      {"-5", -5},
-      {"+5", 5},
-      {"- 5", -5},
-      {"--5", 0},
-      {"12abc", 12},
-      {"12:3", 12},
-      {":123", 0},
-      {"abc", 0},
-      {"", 0},
-      {"   ", 0},
-      {".", 0},
-      {"5.", 5},
-      {"1.2.3", 1},
-      {"0x10", 0},
-      {"007", 7},
+      {"123", 123},    {" 123", 123}, {"1 2 3", 123},  // blanks inside the number are skipped too
+      {"\t1\n2 ", 12}, {"\r12", 0},                    // a carriage return is not a blank
+      {"-5", -5},      {"+5", 5},     {"- 5", -5},    {"--5", 0},  {"12abc", 12},
+      {"12:3", 12},    {":123", 0},   {"abc", 0},     {"", 0},     {"   ", 0},
+      {".", 0},        {"5.", 5},     {"1.2.3", 1},   {"0x10", 0}, {"007", 7},
   });
 }
 
@@ -109,9 +94,17 @@ TEST(ParseWindowNumber, ValuesThatDoNotFitGiveZero) {
 
 TEST(ParseWindowNumber, AnyBytesAreSafe) {
   ExpectAll({
-      {std::string("12\0" "3", 4), 12},
-      {std::string("\0" "12", 3), 0},
-      {"\xff" "12", 0},
+      {std::string("12\0"
+                   "3",
+                   4),
+       12},
+      {std::string("\0"
+                   "12",
+                   3),
+       0},
+      {"\xff"
+       "12",
+       0},
       {"12\xff", 12},
       {"\xe3\x83", 0},
       {std::string(10000, '9'), 0},

@@ -8,11 +8,11 @@ namespace {
 
 template <class Design>
 [[nodiscard]] ControlPlace PlaceOf(const Design& control, TwipsScale scale) noexcept {
-  return {control.Name,
-          {TwipsToPixels(control.Bounds.Left, scale.X), TwipsToPixels(control.Bounds.Top, scale.Y),
-           TwipsToPixels(control.Bounds.Width, scale.X),
-           TwipsToPixels(control.Bounds.Height, scale.Y)},
-          control.MousePointer};
+  return {
+      control.Name,
+      {TwipsToPixels(control.Bounds.Left, scale.X), TwipsToPixels(control.Bounds.Top, scale.Y),
+       TwipsToPixels(control.Bounds.Width, scale.X), TwipsToPixels(control.Bounds.Height, scale.Y)},
+      control.MousePointer};
 }
 
 }  // namespace
@@ -36,11 +36,10 @@ FormLayout LayOutForm(const FormDesign& design, TwipsScale scale) {
     layout.Boxes.push_back(place);
   }
   for (const ImageDesign& image : design.Images) {
-    layout.Images.push_back(
-        {TwipsToPixelsSingle(image.Bounds.Left, scale.X),
-         TwipsToPixelsSingle(image.Bounds.Top, scale.Y),
-         TwipsToPixelsSingle(image.Bounds.Width, scale.X),
-         TwipsToPixelsSingle(image.Bounds.Height, scale.Y)});
+    layout.Images.push_back({TwipsToPixelsSingle(image.Bounds.Left, scale.X),
+                             TwipsToPixelsSingle(image.Bounds.Top, scale.Y),
+                             TwipsToPixelsSingle(image.Bounds.Width, scale.X),
+                             TwipsToPixelsSingle(image.Bounds.Height, scale.Y)});
   }
   return layout;
 }

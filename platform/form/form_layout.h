@@ -28,7 +28,8 @@ struct PixelRect {
     return x >= Left && x - Left < Width && y >= Top && y - Top < Height;
   }
   [[nodiscard]] bool Contains(float x, float y) const noexcept {
-    return x >= static_cast<float>(Left) && x < static_cast<float>(Left) + static_cast<float>(Width) &&
+    return x >= static_cast<float>(Left) &&
+           x < static_cast<float>(Left) + static_cast<float>(Width) &&
            y >= static_cast<float>(Top) && y < static_cast<float>(Top) + static_cast<float>(Height);
   }
 };

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
-#include <limits>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/form/control_press.h"
@@ -29,9 +29,18 @@ TEST(Twips, ToPixelsRoundsHalvesToEven) {
     std::int32_t Pixels;
   };
   const std::vector<Case> cases = {
-      {15, 15, 1},      {22, 15, 1},     {23, 15, 2},    {-22, 15, -1},
-      {30, 20, 2},      {10, 20, 0},     {50, 20, 2},    {70, 20, 4},   // 0.5, 2.5, 3.5
-      {-10, 20, 0},     {-30, 20, -2},   {7, 0, 7},      {7, -3, 7},    // a scale below 1 is 1
+      {15, 15, 1},
+      {22, 15, 1},
+      {23, 15, 2},
+      {-22, 15, -1},
+      {30, 20, 2},
+      {10, 20, 0},
+      {50, 20, 2},
+      {70, 20, 4},  // 0.5, 2.5, 3.5
+      {-10, 20, 0},
+      {-30, 20, -2},
+      {7, 0, 7},
+      {7, -3, 7},  // a scale below 1 is 1
       {std::numeric_limits<std::int32_t>::max(), 1, std::numeric_limits<std::int32_t>::max()},
       {std::numeric_limits<std::int32_t>::min(), 1, std::numeric_limits<std::int32_t>::min()},
   };
@@ -74,7 +83,7 @@ TEST(FormLayout, ControlsBoxesAndImagesAtTheScale) {
   EXPECT_EQ(layout.Labels[0].Bounds.Height, 10);  // 9.75
   ASSERT_EQ(layout.Buttons.size(), 1U);
   EXPECT_EQ(layout.Buttons[0].MousePointer, kPointerCustom);
-  EXPECT_EQ(layout.Buttons[0].Bounds.Top, 153);  // 153.0
+  EXPECT_EQ(layout.Buttons[0].Bounds.Top, 153);    // 153.0
   EXPECT_EQ(layout.Buttons[0].Bounds.Height, 16);  // 15.75
   ASSERT_EQ(layout.Boxes.size(), 3U);
   EXPECT_EQ(layout.Boxes[0].Border, kBoxBorder);
@@ -142,7 +151,8 @@ TEST(ControlPress, AClickIsAPressAndAReleaseOverTheSameControl) {
 struct ClockedTable {
   std::int64_t Now = 0;
   std::vector<WindowHandle> Loaded{1, 2};
-  TimerTable Table{[this] { return Now; }, kShortestTickGap, [this](WindowHandle w) {
+  TimerTable Table{[this] { return Now; }, kShortestTickGap,
+                   [this](WindowHandle w) {
                      return std::find(Loaded.begin(), Loaded.end(), w) != Loaded.end();
                    }};
 };

@@ -30,8 +30,8 @@ struct FormState {
   bool Visible = false;
   bool ShownOnce = false;
   WindowState State = WindowState::Normal;
-  std::int32_t Left = 0;  // twips, as the program placed it
-  std::int32_t Top = 0;   // twips
+  std::int32_t Left = 0;         // twips, as the program placed it
+  std::int32_t Top = 0;          // twips
   std::int32_t InnerWidth = 0;   // pixels, as the program sees them
   std::int32_t InnerHeight = 0;  // pixels
   FrameExtents Frame;

@@ -25,8 +25,7 @@ class FramePacer {
   // rate: the display's refreshes per second as the desktop reports it;
   // empty, not finite or outside kLowestRate..kHighestRate gives
   // kFallbackRate.  anchor: the time of refresh 0.
-  explicit FramePacer(std::optional<double> rate = std::nullopt,
-                      std::int64_t anchor = 0) noexcept;
+  explicit FramePacer(std::optional<double> rate = std::nullopt, std::int64_t anchor = 0) noexcept;
 
   [[nodiscard]] double Rate() const noexcept { return rate_; }
   // The time of refresh k (k >= 0).

@@ -19,9 +19,9 @@ TEST(FramePacer, UnreadableRatesFallBackToSixty) {
     std::optional<double> Rate;
     double Expected;
   };
-  const std::vector<Case> cases = {{std::nullopt, 60.0}, {0.0, 60.0},   {-75.0, 60.0},
-                                   {nan, 60.0},          {inf, 60.0},   {5000.0, 60.0},
-                                   {0.5, 60.0},          {75.0, 75.0},  {59.94, 59.94},
+  const std::vector<Case> cases = {{std::nullopt, 60.0}, {0.0, 60.0},     {-75.0, 60.0},
+                                   {nan, 60.0},          {inf, 60.0},     {5000.0, 60.0},
+                                   {0.5, 60.0},          {75.0, 75.0},    {59.94, 59.94},
                                    {1.0, 1.0},           {1000.0, 1000.0}};
   for (const Case& c : cases) {
     EXPECT_EQ(FramePacer(c.Rate).Rate(), c.Expected) << (c.Rate ? *c.Rate : -1.0);
@@ -34,14 +34,14 @@ TEST(FramePacer, TheNextFrameIsTheFirstRefreshStrictlyAfterNow) {
     std::int64_t Now, Expected;
   };
   const std::vector<Case> cases = {
-      {0, 16'666'667},                  // on a refresh: the next one, not this one
+      {0, 16'666'667},  // on a refresh: the next one, not this one
       {1 * kMs, 16'666'667},
       {16'666'666, 16'666'667},
       {16'666'667, 33'333'334},
       {49'999'999, 50'000'000},
       {50'000'000, 66'666'667},
-      {75 * kMs, 83'333'334},           // a frame that overran: the missed refresh is skipped
-      {-5, 0},                          // before the anchor
+      {75 * kMs, 83'333'334},  // a frame that overran: the missed refresh is skipped
+      {-5, 0},                 // before the anchor
   };
   for (const Case& c : cases) EXPECT_EQ(pacer.NextFrameAt(c.Now), c.Expected) << c.Now;
 }

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "resources/icons/dialog_icons.h"
 #include "platform/x11/testing/xvfb_session.h"
+#include "resources/icons/dialog_icons.h"
 
 // fontconfig reads its configuration once and keeps it for the life of the
 // process, so the leak checker finds it at exit; it is the library's, not

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/asset-maker/icon_art.h"
 #include "platform/icon_file.h"
+#include "tools/asset-maker/icon_art.h"
 
 namespace lumivane {
 namespace {
@@ -22,10 +22,11 @@ std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at) {
 TEST(DialogIcons, TheCommittedFilesAreTheAssetMakersOutput) {
   const auto icon = assets::DialogIconFile();
   const auto cursor = assets::HandCursorFile();
-  EXPECT_TRUE(std::equal(icon.begin(), icon.end(), DialogIconFile().begin(), DialogIconFile().end()))
+  EXPECT_TRUE(
+      std::equal(icon.begin(), icon.end(), DialogIconFile().begin(), DialogIconFile().end()))
       << "rerun asset_maker on resources/icons and commit its output";
-  EXPECT_TRUE(std::equal(cursor.begin(), cursor.end(), HandCursorFile().begin(),
-                         HandCursorFile().end()))
+  EXPECT_TRUE(
+      std::equal(cursor.begin(), cursor.end(), HandCursorFile().begin(), HandCursorFile().end()))
       << "rerun asset_maker on resources/icons and commit its output";
 }
 

@@ -11,9 +11,9 @@
 #include "engine/dab_painter.h"
 #include "engine/testing/single_steps.h"
 #include "platform/fake/fake_desktop.h"
-#include "startup/mode_dispatch.h"
-#include "settings/settings_dialog.h"
 #include "settings/preview_brush.h"
+#include "settings/settings_dialog.h"
+#include "startup/mode_dispatch.h"
 
 namespace lumivane {
 
@@ -44,7 +44,7 @@ struct Roll {
   float Red = Below(1.0f);
   float Green = Below(1.0f);
   float Blue = Below(1.0f);
-  float HalfSize = 0.0f;   // second pass
+  float HalfSize = 0.0f;  // second pass
   float EdgeChoice = 0.9f;
   float EdgeValue = 0.0f;
 };

@@ -16,7 +16,8 @@ namespace {
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
     std::cerr << "asset_maker: cannot write " << path << "\n";
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     std::cerr << "asset_maker: the art uses a colour the file format cannot hold\n";
     return 1;
   }
-  const bool written = WriteFile(directory + "/lumivane.ico", icon) &&
-                       WriteFile(directory + "/hand.cur", cursor);
+  const bool written =
+      WriteFile(directory + "/lumivane.ico", icon) && WriteFile(directory + "/hand.cur", cursor);
   return written ? 0 : 1;
 }

@@ -18,8 +18,7 @@ namespace lumivane::render {
 // The still as a baseline JPEG file (colour, 4:2:0, optimised Huffman
 // tables) of the given quality, 1 (smallest) to 100 (best).  Empty when the
 // quality is out of range or the library fails.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> EncodeJpeg(const Still& still,
-                                                                 int quality);
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> EncodeJpeg(const Still& still, int quality);
 
 // Writes bytes to path so that path either keeps what it held before or
 // holds all of bytes: they go to a new file beside it, which replaces path

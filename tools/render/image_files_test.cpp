@@ -1,6 +1,11 @@
 #include "tools/render/image_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,13 +14,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <png.h>
 
 #include "platform/jpeg_decoder.h"
 
@@ -189,7 +187,8 @@ TEST(RenderProgram, ExitsWithAClearMessageOnEveryBadRequest) {
       {{"--size", "8x6", scratch.File("a.gif")}, 2, "cannot tell the format"},
       {{"--batches", "x", scratch.File("a.png")}, 2, "whole number"},
       {{}, 2, "no output file"},
-      {{"--size", "8x6", scratch.File("missing/a.png")}, 1,
+      {{"--size", "8x6", scratch.File("missing/a.png")},
+       1,
        "cannot write " + scratch.File("missing/a.png") + ": No such file or directory"},
   };
   for (const Case& c : cases) {

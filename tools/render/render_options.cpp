@@ -32,8 +32,8 @@ template <class Integer>
 [[nodiscard]] std::optional<double> RealNumber(std::string_view text) {
   double value = 0.0;
   if (text.empty()) return std::nullopt;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                            std::chars_format::fixed);
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
     return std::nullopt;
   }
@@ -64,8 +64,8 @@ template <class Integer>
                                                std::string_view value) {
   if (name == "--size") {
     const std::size_t x = value.find_first_of("xX");
-    const auto width = x == std::string_view::npos ? std::nullopt
-                                                   : WholeNumber<std::int64_t>(value.substr(0, x));
+    const auto width =
+        x == std::string_view::npos ? std::nullopt : WholeNumber<std::int64_t>(value.substr(0, x));
     const auto height =
         x == std::string_view::npos ? std::nullopt : WholeNumber<std::int64_t>(value.substr(x + 1));
     if (!width || !height) {
@@ -84,7 +84,8 @@ template <class Integer>
   }
   if (name == "--seed") {
     const auto seed = RealNumber(value);
-    if (!seed) return "--seed wants a number, e.g. 7 or 4321.25, not \"" + std::string(value) + "\"";
+    if (!seed)
+      return "--seed wants a number, e.g. 7 or 4321.25, not \"" + std::string(value) + "\"";
     options.Request.Seed = *seed;
     return std::nullopt;
   }
@@ -138,7 +139,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& argument
     }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
-    if (!TakesValue(name)) return UsageError{"unknown option " + std::string(name) + " (see --help)"};
+    if (!TakesValue(name))
+      return UsageError{"unknown option " + std::string(name) + " (see --help)"};
     std::string_view value;
     if (equals != std::string_view::npos) {
       value = argument.substr(equals + 1);

@@ -10,8 +10,8 @@ namespace lumivane::render {
 
 std::optional<Still> RenderStill(const StillRequest& request,
                                  const std::function<void(std::int64_t)>& progress) {
-  const bool sizeFits = request.Width >= 1 && request.Height >= 1 &&
-                        request.Width <= kMaxSide && request.Height <= kMaxSide &&
+  const bool sizeFits = request.Width >= 1 && request.Height >= 1 && request.Width <= kMaxSide &&
+                        request.Height <= kMaxSide &&
                         std::int64_t{request.Width} * request.Height <= kMaxPixels;
   if (!sizeFits || request.Batches < 1 || request.Batches > kMaxBatches ||
       !std::isfinite(request.Seed)) {

@@ -52,9 +52,12 @@ TEST(StillRenderer, TheSeedAloneChoosesThePicture) {
 
 TEST(StillRenderer, RefusesRequestsOutOfRange) {
   const std::vector<StillRequest> requests = {
-      {0, 10, 0.0, 1},         {10, -1, 0.0, 1},
-      {kMaxSide + 1, 1, 0.0, 1}, {8193, 4097, 0.0, 1},
-      {10, 10, 0.0, 0},        {10, 10, 0.0, kMaxBatches + 1},
+      {0, 10, 0.0, 1},
+      {10, -1, 0.0, 1},
+      {kMaxSide + 1, 1, 0.0, 1},
+      {8193, 4097, 0.0, 1},
+      {10, 10, 0.0, 0},
+      {10, 10, 0.0, kMaxBatches + 1},
       {10, 10, std::numeric_limits<double>::infinity(), 1},
   };
   for (const StillRequest& request : requests) {
