@@ -198,8 +198,10 @@ int Connection::MillisecondsToNextTick() const {
 // Sleeps until the connection has something to read or timeout milliseconds
 // have passed (-1: no limit); not at all while something is pending.
 void Connection::WaitOnConnection(int timeout) {
-  if (!postedCloses.empty() || XEventsQueued(display, QueuedAlready) > 0) timeout = 0;
+  // The flush comes first: it also reads what the server has sent meanwhile
+  // into the queue, where poll would never see it.
   XFlush(display);
+  if (!postedCloses.empty() || XEventsQueued(display, QueuedAlready) > 0) timeout = 0;
   pollfd watched{ConnectionNumber(display), POLLIN, 0};
   if (poll(&watched, 1, timeout) < 0 && errno != EINTR) _exit(0);
 }
