@@ -32,9 +32,9 @@ struct ScreenImage {
 class FakePicture final : public Picture {
  public:
   FakePicture(std::int32_t width, std::int32_t height);
-  std::span<std::uint32_t> Bits() noexcept override { return bits_; }
-  std::int32_t Width() const noexcept override { return width_; }
-  std::int32_t Height() const noexcept override { return height_; }
+  [[nodiscard]] std::span<std::uint32_t> Bits() noexcept override { return bits_; }
+  [[nodiscard]] std::int32_t Width() const noexcept override { return width_; }
+  [[nodiscard]] std::int32_t Height() const noexcept override { return height_; }
 
  private:
   std::int32_t width_;

@@ -23,8 +23,8 @@ class FakePictureBox final : public PictureBox {
   FakePictureBox(FakeDesktop& desktop, WindowHandle window, std::size_t index)
       : desktop_(desktop), window_(window), index_(index) {}
 
-  float ScaleWidth() const noexcept override;
-  float ScaleHeight() const noexcept override;
+  [[nodiscard]] float ScaleWidth() const noexcept override;
+  [[nodiscard]] float ScaleHeight() const noexcept override;
   void SetPicture(std::unique_ptr<Picture> picture) override;
   Picture* CurrentPicture() noexcept override;
   void Refresh() override;
@@ -45,7 +45,7 @@ class FakeWindow final : public FormWindow {
   FakeWindow(const FakeWindow&) = delete;
   FakeWindow& operator=(const FakeWindow&) = delete;
 
-  WindowHandle Handle() const noexcept override { return handle_; }
+  [[nodiscard]] WindowHandle Handle() const noexcept override { return handle_; }
   void SetSize(std::int32_t width, std::int32_t height) override;
   void MoveTo(std::int32_t left, std::int32_t top) override;
   void SetWindowState(WindowState state) override;
@@ -67,9 +67,9 @@ class FakeWindow final : public FormWindow {
                                      std::function<void()> tick) override;
 
  protected:
-  const FormState* State() const noexcept override;
-  FormState* State() noexcept override;
-  TwipsScale Scale() const noexcept override;
+  [[nodiscard]] const FormState* State() const noexcept override;
+  [[nodiscard]] FormState* State() noexcept override;
+  [[nodiscard]] TwipsScale Scale() const noexcept override;
 
  private:
   [[nodiscard]] WindowRecord* Live() noexcept;

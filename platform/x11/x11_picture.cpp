@@ -30,7 +30,8 @@ std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual,
       const int id = shmget(IPC_PRIVATE, count * 4, IPC_CREAT | 0600);
       if (id >= 0) {
         void* address = shmat(id, nullptr, 0);
-        if (address != reinterpret_cast<void*>(-1)) {
+        // shmat reports failure as the address -1.
+        if (address != reinterpret_cast<void*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
           picture->segment_.shmid = id;
           picture->segment_.shmaddr = static_cast<char*>(address);
           picture->segment_.readOnly = True;

@@ -93,7 +93,7 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 [[nodiscard]] std::size_t At(std::int32_t x, std::int32_t y) noexcept {
-  return static_cast<std::size_t>(y * kSide + x);
+  return static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x);
 }
 
 // The directory of a file with one 32 x 32 image: type 1 icon, 2 cursor.

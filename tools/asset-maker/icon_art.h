@@ -20,8 +20,8 @@ using AsciiArt = std::array<std::string_view, kSide>;
 // A 32 x 32 picture in 0x00RRGGBB values, row 0 at the top, with the pixels
 // that stay transparent marked.
 struct Picture32 {
-  std::array<std::uint32_t, kSide * kSide> Colours{};
-  std::array<bool, kSide * kSide> Transparent{};
+  std::array<std::uint32_t, std::size_t{kSide} * kSide> Colours{};
+  std::array<bool, std::size_t{kSide} * kSide> Transparent{};
 };
 
 // The dialog's icon: a cyan spray can sending a cloud of blue dots up to the

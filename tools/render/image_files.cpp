@@ -150,9 +150,7 @@ std::string WriteFileAtomically(const std::string& path, std::span<const std::ui
   std::string failure;
   if (::fchmod(fd, 0666 & ~mask) != 0) {
     failure = SystemError("cannot set the permissions of " + path);
-  } else if (!WriteAll(fd, bytes)) {
-    failure = SystemError("cannot write " + path);
-  } else if (::fsync(fd) != 0) {
+  } else if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
     failure = SystemError("cannot write " + path);
   }
   if (::close(fd) != 0 && failure.empty()) failure = SystemError("cannot write " + path);
