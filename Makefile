@@ -3,11 +3,12 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 SANITIZE_DIR ?= build-sanitize
+WINDOWS_DIR ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-.PHONY: all deps configure build test unit-test sanitize-test bench lint run clean
+.PHONY: all deps configure build test unit-test sanitize-test windows windows-test bench lint run clean
 
 all: build
 
@@ -23,9 +24,9 @@ configure: deps
 build: $(BUILD_DIR)/build.ninja
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Every test, in the Release build and again under the address and
-# undefined-behaviour sanitizers.
-test: unit-test sanitize-test
+# Every test, in the Release build, again under the address and
+# undefined-behaviour sanitizers, and the Windows build's under Wine.
+test: unit-test sanitize-test windows-test
 
 unit-test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -35,6 +36,21 @@ sanitize-test: | deps
 	  -DLUMIVANE_SANITIZE=ON -DLUMIVANE_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The Windows screen saver, lumivane.scr, cross-built with MinGW-w64 into
+# $(WINDOWS_DIR)/app, with its tests.  The target's libjpeg is built once
+# from Debian's source into $(WINDOWS_DIR)/deps.
+windows: | deps
+	@scripts/build-mingw-deps.sh $(WINDOWS_DIR)
+	@cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	  -DLUMIVANE_MINGW_PREFIX=$(abspath $(WINDOWS_DIR))/deps/mingw >/dev/null
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+# The Windows build's tests, under Wine in a prefix of the build tree's own.
+windows-test: windows
+	@scripts/wine-prefix.sh $(WINDOWS_DIR)
+	@cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@$(BUILD_DIR)/bench/engine_bench --benchmark_counters_tabular=true
@@ -49,4 +65,4 @@ run: build
 	@scripts/run.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)

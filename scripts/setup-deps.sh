@@ -11,7 +11,16 @@ packages=(
   libfontconfig-dev libjpeg-dev libpng-dev fonts-ipafont-gothic
   xvfb x11-apps x11-utils imagemagick
   clang-format clang-tidy
+  g++-mingw-w64-i686-posix dpkg-dev wine wine32:i386
 )
+
+# Wine runs the Windows build's 32-bit programs.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "Adding the i386 architecture for Wine"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo dpkg --add-architecture i386
+fi
 
 missing=()
 for p in "${packages[@]}"; do
