@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/numeric.h"
+#include "engine/trig.h"
 #include "program/cursor_zoom.h"
 #include "program/surface_attachment.h"
 #include "program/window_titles.h"
@@ -114,7 +115,7 @@ std::int32_t CentredEdge(std::int32_t screenSize, std::int32_t windowSize) noexc
 platform::Colour GradientColour(std::int32_t row, double scaleHeight) noexcept {
   const double r = scaleHeight / 3.142;
   // A zero height divides 0 by 0; the row then keeps the colour of v = 0.
-  const double level16 = std::fabs(std::sin(row / r) * 220.0);
+  const double level16 = std::fabs(Sine(row / r) * 220.0);
   const std::int16_t v = NearestInt16Fits(level16) ? SaturateNearestInt16(level16) : 0;
   const auto level = static_cast<platform::Colour>(v);
   return level << 16U | level << 8U | (level + 30U);
@@ -273,7 +274,7 @@ void Lumivane_P::PaintPreviewFrame() {
   for (PreviewBrush& brush : PreviewBrushes) {
     LoadPreviewBrush(Painter.Brush, brush);
     // The dab stands where the phase was before this frame's step.
-    const auto y = static_cast<float>(std::cos(static_cast<double>(brush.Phase)) * kPreviewSwing);
+    const auto y = static_cast<float>(Cosine(static_cast<double>(brush.Phase)) * kPreviewSwing);
     brush.OffsetY = y;
     brush.Phase = NextPhase(brush.Phase, brush.PhaseStep);
     Painter.StampDab(Surface, brush.CenterX,

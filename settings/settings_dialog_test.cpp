@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/trig.h"
 #include "resources/icons/dialog_icons.h"
 #include "settings/build_settings.h"
 #include "settings/testing/dialog_run.h"
@@ -418,7 +419,7 @@ TEST(PreviewLoop, EachFrameStampsEveryBrushAtItsPhaseAndThenStepsIt) {
       // After the first frame: the first brush's phase went past the turn.
       EXPECT_EQ(run.Brushes()[0].Phase, 0.0f);
       EXPECT_EQ(run.Brushes()[0].OffsetY,
-                static_cast<float>(std::cos(static_cast<double>(static_cast<float>(
+                static_cast<float>(Cosine(static_cast<double>(static_cast<float>(
                                        static_cast<double>(Below(1.0f)) * 6.2831855))) *
                                    50.0));
     } else {

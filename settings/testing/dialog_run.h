@@ -10,6 +10,7 @@
 
 #include "engine/dab_painter.h"
 #include "engine/testing/single_steps.h"
+#include "engine/trig.h"
 #include "platform/fake/fake_desktop.h"
 #include "settings/preview_brush.h"
 #include "settings/settings_dialog.h"
@@ -125,7 +126,7 @@ inline std::vector<std::uint32_t> ReferenceFrame(
   painter.Brush.LogSpans = kOn;
   for (const PreviewBrush& brush : brushes) {
     LoadPreviewBrush(painter.Brush, brush);
-    const auto y = static_cast<float>(std::cos(static_cast<double>(brush.Phase)) * 50.0);
+    const auto y = static_cast<float>(Cosine(static_cast<double>(brush.Phase)) * 50.0);
     painter.StampDab(surface, brush.CenterX,
                      static_cast<float>(static_cast<double>(y) + surface.HalfHeight));
   }
