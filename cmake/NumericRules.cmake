@@ -8,8 +8,24 @@
 #   - the x87 unit on 32-bit x86, whose excess precision skips the rounding
 #     to float and double that the code relies on.
 
+if(MSVC)
+  # Precise maths without contraction, and on 32-bit x86 the SSE2 unit; the
+  # compiler offers no fast maths unless asked with /fp:fast.
+  foreach(flags IN ITEMS CMAKE_CXX_FLAGS CMAKE_CXX_FLAGS_RELEASE CMAKE_CXX_FLAGS_DEBUG
+                         CMAKE_CXX_FLAGS_RELWITHDEBINFO CMAKE_CXX_FLAGS_MINSIZEREL)
+    if("${${flags}}" MATCHES "/fp:fast|/fp:contract")
+      message(FATAL_ERROR "${flags} asks for fast maths (${${flags}}); the pixel rules forbid it.")
+    endif()
+  endforeach()
+  add_compile_options(/fp:precise)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    add_compile_options(/arch:SSE2)
+  endif()
+  return()
+endif()
+
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  message(FATAL_ERROR "Lumivane builds with GCC or Clang (the numeric flags below are theirs).")
+  message(FATAL_ERROR "Lumivane builds with GCC, Clang or MSVC (the numeric flags below are theirs).")
 endif()
 
 foreach(flags IN ITEMS CMAKE_CXX_FLAGS CMAKE_CXX_FLAGS_RELEASE CMAKE_CXX_FLAGS_DEBUG

@@ -3,8 +3,16 @@
 # warned of, since designs are written with designated initialisers that
 # leave the defaults to the struct.  With CI set in the environment every
 # warning is an error, so that none lands.
-add_compile_options(-Wall -Wextra -Wpedantic -Wconversion -Wno-sign-conversion -Wshadow
-                    -Wno-missing-field-initializers)
+if(MSVC)
+  add_compile_options(/W4 /utf-8)
+else()
+  add_compile_options(-Wall -Wextra -Wpedantic -Wconversion -Wno-sign-conversion -Wshadow
+                      -Wno-missing-field-initializers)
+endif()
 if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
-  add_compile_options(-Werror)
+  if(MSVC)
+    add_compile_options(/WX)
+  else()
+    add_compile_options(-Werror)
+  endif()
 endif()
