@@ -1,0 +1,265 @@
+// Win32Desktop: the program's desktop on Windows (user32, gdi32, advapi32,
+// shell32, libjpeg), built for 32-bit Windows.
+//
+// Implements:
+//   [X] the argument text: the command line (GetCommandLineW) after the
+//       program's own token and the blanks after it, as UTF-8
+//   [X] forms as top-level windows of one class: borderless forms are pop-up
+//       windows without a frame; fixed-single forms have a caption with the
+//       close box alone and no sizing frame; the design's inner size from the
+//       start (AdjustWindowRectEx); titles through SetWindowTextW; the window
+//       icon from the design's .ico
+//   [X] forms kept out of the taskbar: tool windows where they have no
+//       border, else owned by a hidden window of the program
+//   [X] sizes and positions in twips at the screen's twips per pixel
+//       (LOGPIXELSX and LOGPIXELSY); the outer size adds the frame
+//   [X] pictures as 32-bit bottom-up DIB sections, whose bits are the
+//       picture's block; Refresh copies them to the window at once, and
+//       WM_PAINT repaints from them, the background only where the picture
+//       does not cover
+//   [X] BitBlt within the window's own device context
+//   [X] picture boxes as child windows with a sunken 2-pixel border around
+//       the inner area that shows the box's picture; image controls (JPEG,
+//       drawn at their own size from the control's corner, clipped to it,
+//       over the form's background)
+//   [X] the form's persistent image of lines, a memory bitmap repainted on
+//       WM_PAINT
+//   [X] labels (transparent, over the form's image; fore colour, font,
+//       underline, auto size) and graphical push buttons (owner-drawn: face
+//       colour, 3-D bevel, sunken while pressed, centred caption); fonts by
+//       name and character set (CreateFontW); the click of a label or button
+//       on the primary button's release over it
+//   [X] per-control mouse icons from .cur files (WM_SETCURSOR), and the
+//       screen-wide hourglass over every window of the program
+//   [X] the cursor display count as the desktop's own (ShowCursor)
+//   [X] timers: never nested, at most 64 ticks a second, run from the event
+//       loop, from Yield and, while the desktop runs a loop of its own (a
+//       window being moved), from WM_TIMER
+//   [X] mouse moves and presses (left, right, middle) with the shift keys,
+//       in client pixels; a picture box passes the mouse on to its form
+//   [X] FindWindowByTitle (FindWindowW), the foreground window, WindowRect,
+//       MakeChildOf (the child style and SetParent), PostCloseRequest
+//       (WM_CLOSE), CursorPosition, the caption zoom (DrawAnimatedRects),
+//       SetTopmost, OpenAddress (ShellExecuteW)
+//   [X] the current user's registry keys, read-only
+//   [X] the password services of password.cpl and mpr.dll, loaded at run
+//       time; absent where the library or its entry is missing
+//   [X] frame pacing at the display's refresh rate (VREFRESH; 60 per second
+//       where it is not told), dispatching messages while it waits
+//   [X] End and the last window's destruction end the process with status 0
+//       at once; so does the end of the session
+// Does not implement:
+//   [ ] keyboard input to controls beyond what the button class does by
+//       itself (no tab order, no key events to the program)
+//   [ ] disabling other windows while a form is shown modally
+//   [ ] a change of the screen's resolution or of the system colours while
+//       the program runs
+//
+// The desktop's files: win32_events.cpp holds the window procedures and the
+// mouse, win32_window.cpp and win32_form.cpp the forms' windows and their
+// making, win32_paint.cpp and win32_controls.cpp their painting,
+// win32_mouse.cpp the pointer and icons, win32_screen.cpp what the screen
+// tells, and win32_services.cpp the desktop's services beyond the forms.
+#include "platform/win32/win32_desktop.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/form/twips.h"
+#include "platform/win32/win32_connection.h"
+
+// After the Windows headers, which they build on.
+#include <mmsystem.h>
+#include <objbase.h>
+
+#include "platform/win32/win32_picture.h"
+#include "platform/win32/win32_text.h"
+
+namespace lumivane::platform::win32 {
+
+namespace {
+
+using Connection = Win32Desktop::Connection;
+
+// The longest a wait sleeps without looking at the timers again.
+constexpr std::int64_t kLongestWaitMilliseconds = 60'000;
+constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+
+// Milliseconds from nanoseconds, rounded up: a wait never ends before its
+// time.
+[[nodiscard]] DWORD CeilMilliseconds(std::int64_t nanoseconds) noexcept {
+  const std::int64_t milliseconds =
+      (std::max<std::int64_t>(nanoseconds, 0) + kNanosecondsPerMillisecond - 1) /
+      kNanosecondsPerMillisecond;
+  return static_cast<DWORD>(std::min(milliseconds, kLongestWaitMilliseconds));
+}
+
+bool RegisterClasses(HINSTANCE instance) {
+  WNDCLASSEXW form{};
+  form.cbSize = sizeof(form);
+  // No class cursor: WM_SETCURSOR picks the pointer of each place.
+  form.lpfnWndProc = FormProcedure;
+  form.hInstance = instance;
+  form.lpszClassName = kFormClass;
+  WNDCLASSEXW box = form;
+  box.lpfnWndProc = BoxProcedure;
+  box.lpszClassName = kBoxClass;
+  WNDCLASSEXW application = form;
+  application.lpfnWndProc = ApplicationProcedure;
+  application.lpszClassName = kAppClass;
+  return RegisterClassExW(&form) != 0 && RegisterClassExW(&box) != 0 &&
+         RegisterClassExW(&application) != 0;
+}
+
+}  // namespace
+
+// --- The connection ---
+
+Connection::Connection()
+    : timers(ClockNanoseconds, kShortestTickGap,
+             [this](WindowHandle owner) { return Live(ToHwnd(owner)) != nullptr; }) {}
+
+Connection::~Connection() {
+  forms.clear();
+  for (auto& record : windows) {
+    if (!record->Released && record->Id != nullptr) DestroyWindow(record->Id);
+  }
+  if (application != nullptr) DestroyWindow(application);
+}
+
+WindowRecord* Connection::Find(HWND id) noexcept {
+  if (id == nullptr) return nullptr;
+  for (auto& record : windows) {
+    if (record->Id == id) return record.get();
+  }
+  return nullptr;
+}
+
+WindowRecord* Connection::Live(HWND id) noexcept {
+  WindowRecord* record = Find(id);
+  return record != nullptr && record->Form.Alive ? record : nullptr;
+}
+
+bool Connection::AnyLoaded() const noexcept {
+  return std::any_of(windows.begin(), windows.end(),
+                     [](const auto& record) { return record->Form.Alive; });
+}
+
+// --- Waits ---
+
+// Runs every message that is already there, then the ticks that are due.
+// Never blocks.  Closes that were posted are messages like any other.
+void Connection::DispatchPending() {
+  MSG message{};
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  timers.RunDue();
+}
+
+DWORD Connection::MillisecondsToNextTick() const {
+  const std::optional<std::int64_t> next = timers.TimeToNextTick();
+  return next ? CeilMilliseconds(*next) : INFINITE;
+}
+
+// Sleeps until a message comes or the time has passed; not at all while a
+// message is waiting, also one that an earlier look saw already.
+void Connection::Wait(DWORD milliseconds) const {
+  MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+void Connection::WaitAndDispatch() {
+  Wait(MillisecondsToNextTick());
+  DispatchPending();
+}
+
+// Waits for the display's next refresh, handling every message as it comes
+// and every tick as it falls due, then runs what is still pending.
+void Connection::WaitForNextFrame() {
+  if (!framePacer) framePacer.emplace(DisplayRefreshRate(), ClockNanoseconds());
+  const std::int64_t deadline = framePacer->NextFrameAt(ClockNanoseconds());
+  for (;;) {
+    DispatchPending();
+    const std::int64_t left = deadline - ClockNanoseconds();
+    if (left <= 0) break;
+    Wait(std::min(CeilMilliseconds(left), MillisecondsToNextTick()));
+  }
+  DispatchPending();
+}
+
+// --- The desktop ---
+
+std::unique_ptr<Win32Desktop> Win32Desktop::Open() {
+  auto w = std::make_unique<Connection>();
+  w->instance = GetModuleHandleW(nullptr);
+  if (!RegisterClasses(w->instance)) return nullptr;
+  w->application = CreateWindowExW(0, kAppClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                   w->instance, nullptr);
+  w->scale = ScreenScale(w->dpiY);
+  // Waits of a millisecond, so that 64 ticks and 60 frames a second keep
+  // their pace.
+  timeBeginPeriod(1);
+  // The browser's start may go through shell extensions, which want COM.
+  (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  return std::unique_ptr<Win32Desktop>(new Win32Desktop(std::move(w)));
+}
+
+Win32Desktop::Win32Desktop(std::unique_ptr<Connection> connection) : w_(std::move(connection)) {}
+
+Win32Desktop::~Win32Desktop() = default;
+
+void Win32Desktop::RunEventLoop() {
+  for (;;) {
+    if (!w_->AnyLoaded()) End();
+    w_->WaitAndDispatch();
+  }
+}
+
+std::string Win32Desktop::ArgumentText() const {
+  const wchar_t* line = GetCommandLineW();
+  return WideToUtf8(ArgumentsAfterProgram(line != nullptr ? line : L""));
+}
+
+void Win32Desktop::End() { ExitProcess(0); }
+
+void Win32Desktop::Yield() { w_->DispatchPending(); }
+
+void Win32Desktop::WaitForNextFrame() { w_->WaitForNextFrame(); }
+
+void Win32Desktop::KeepLoaded(std::unique_ptr<Form> form) {
+  if (form) w_->forms.push_back(std::move(form));
+}
+
+std::unique_ptr<Picture> Win32Desktop::CreateSurfacePicture(std::int32_t width,
+                                                            std::int32_t height) {
+  return Win32Picture::Create(width, height);
+}
+
+std::int32_t Win32Desktop::ScreenWidth() const noexcept {
+  return PixelsToTwips(GetSystemMetrics(SM_CXSCREEN), w_->scale.X);
+}
+
+std::int32_t Win32Desktop::ScreenHeight() const noexcept {
+  return PixelsToTwips(GetSystemMetrics(SM_CYSCREEN), w_->scale.Y);
+}
+
+std::int32_t Win32Desktop::TwipsPerPixelX() const noexcept { return w_->scale.X; }
+std::int32_t Win32Desktop::TwipsPerPixelY() const noexcept { return w_->scale.Y; }
+
+void Win32Desktop::SetScreenMousePointer(std::int16_t pointer) {
+  w_->screenPointer = pointer;
+  w_->RefreshCursor();
+}
+
+void Win32Desktop::Randomize() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  const double seconds = now.wHour * 3600.0 + now.wMinute * 60.0 + now.wSecond +
+                         static_cast<double>(now.wMilliseconds) * 1e-3;
+  w_->generator.Seed(seconds);
+}
+
+float Win32Desktop::Rnd() { return w_->generator.NextSingle(); }
+
+}  // namespace lumivane::platform::win32

@@ -1,0 +1,282 @@
+// The window procedures of the Windows desktop: its forms' messages
+// (painting, size, close requests, the mouse, the buttons' drawing and
+// clicks), the picture boxes' border and picture, and the hidden window of
+// the program.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "platform/win32/win32_connection.h"
+
+// After the Windows headers, which it builds on.
+#include <windowsx.h>
+
+namespace lumivane::platform::win32 {
+
+namespace {
+
+using Connection = Win32Desktop::Connection;
+
+// The timer that keeps the program's timers going while the desktop runs a
+// loop of its own (a window being moved or its menu open).
+constexpr UINT_PTR kSystemLoopTimer = 1;
+constexpr UINT kSystemLoopInterval = USER_TIMER_MINIMUM;
+
+// Mouse buttons and shift keys as the program's handlers number them.
+[[nodiscard]] std::int16_t ButtonBits(WPARAM keys) noexcept {
+  std::int16_t bits = 0;
+  if ((keys & MK_LBUTTON) != 0) bits |= 1;
+  if ((keys & MK_RBUTTON) != 0) bits |= 2;
+  if ((keys & MK_MBUTTON) != 0) bits |= 4;
+  return bits;
+}
+
+[[nodiscard]] std::int16_t ShiftBits(WPARAM keys) noexcept {
+  std::int16_t bits = 0;
+  if ((keys & MK_SHIFT) != 0) bits |= 1;
+  if ((keys & MK_CONTROL) != 0) bits |= 2;
+  if (GetKeyState(VK_MENU) < 0) bits |= 4;
+  return bits;
+}
+
+[[nodiscard]] std::int16_t ButtonNumber(UINT message) noexcept {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+      return 1;
+    case WM_RBUTTONDOWN:
+      return 2;
+    case WM_MBUTTONDOWN:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// The label under a point of the form, or none; buttons are windows of
+// their own and hear of their presses themselves.
+[[nodiscard]] std::optional<std::size_t> LabelAt(const WindowRecord& record, std::int32_t x,
+                                                 std::int32_t y) noexcept {
+  for (std::size_t index = 0; index < record.Controls.size(); ++index) {
+    const ControlRecord& control = *record.Controls[index];
+    if (control.Type == ControlRecord::Kind::Label && control.Bounds.Contains(x, y)) return index;
+  }
+  return std::nullopt;
+}
+
+// The picture box's inner area is what its border leaves of the window.
+LRESULT BoxClientSize(const ControlRecord& box, LPARAM lParam) {
+  RECT& rect = *reinterpret_cast<RECT*>(lParam);
+  rect.left += box.Border;
+  rect.top += box.Border;
+  rect.right = std::max(rect.left, rect.right - box.Border);
+  rect.bottom = std::max(rect.top, rect.bottom - box.Border);
+  return 0;
+}
+
+void PaintBoxMessage(const ControlRecord& box, HWND window) {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(window, &paint);
+  if (dc != nullptr) PaintBox(box, dc, paint.rcPaint);
+  EndPaint(window, &paint);
+}
+
+}  // namespace
+
+LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* record =
+        static_cast<WindowRecord*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    record->Id = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record));
+  }
+  auto* record = reinterpret_cast<WindowRecord*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (record == nullptr || record->Desktop == nullptr) {
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  const LRESULT result = record->Desktop->FormMessage(*record, message, wParam, lParam);
+  if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  return result;
+}
+
+LRESULT Connection::FormMessage(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
+  const HWND id = record.Id;
+  if (MouseMessage(record, message, wParam, lParam)) return 0;
+  switch (message) {
+    case WM_ERASEBKGND:
+      // WM_PAINT paints every pixel itself, the picture without a flash of
+      // the background first.
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      HDC dc = BeginPaint(id, &paint);
+      if (dc != nullptr && record.Form.Alive) Paint(record, dc, paint.rcPaint);
+      EndPaint(id, &paint);
+      return 0;
+    }
+    case WM_SIZE:
+      if (wParam == SIZE_MINIMIZED) return 0;
+      record.ClientWidth = LOWORD(lParam);
+      record.ClientHeight = HIWORD(lParam);
+      if (!record.Creating && record.Form.Alive) {
+        ChangeInnerSize(record.Form, record.ClientWidth, record.ClientHeight);
+      }
+      return 0;
+    case WM_SETCURSOR:
+      if (ApplyCursor(record, reinterpret_cast<HWND>(wParam), LOWORD(lParam))) return TRUE;
+      break;
+    case WM_DRAWITEM:
+      OnDrawItem(record, *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
+    case WM_COMMAND:
+      if (record.Form.Alive) OnCommand(record, wParam, lParam);
+      return 0;
+    case WM_CLOSE:
+      if (record.Form.Alive) Close(record);
+      return 0;
+    case WM_DESTROY:
+      Forget(record);
+      return 0;
+    case WM_ENTERSIZEMOVE:
+    case WM_ENTERMENULOOP:
+      SetTimer(id, kSystemLoopTimer, kSystemLoopInterval, nullptr);
+      return 0;
+    case WM_EXITSIZEMOVE:
+    case WM_EXITMENULOOP:
+      KillTimer(id, kSystemLoopTimer);
+      return 0;
+    case WM_TIMER:
+      if (wParam == kSystemLoopTimer) timers.RunDue();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(id, message, wParam, lParam);
+}
+
+// The mouse over the form's inner area; false for other messages.
+bool Connection::MouseMessage(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEMOVE:
+      if (record.Form.Alive) OnMouseMove(record, wParam, lParam);
+      return true;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (record.Form.Alive) OnButtonDown(record, message, wParam, lParam);
+      return true;
+    case WM_LBUTTONUP:
+      if (record.Form.Alive) OnLeftButtonUp(record, lParam);
+      return true;
+    case WM_CAPTURECHANGED:
+      // A press that loses the mouse to another window clicks nothing.
+      if (record.Form.Press.Held() && reinterpret_cast<HWND>(lParam) != record.Id) {
+        record.Form.Press.Cancel();
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Connection::OnMouseMove(WindowRecord& record, WPARAM wParam, LPARAM lParam) {
+  const int x = GET_X_LPARAM(lParam);
+  const int y = GET_Y_LPARAM(lParam);
+  if (const std::optional<std::size_t> held = record.Form.Press.Held()) {
+    (void)record.Form.Press.Drag(record.Controls[*held]->Bounds.Contains(x, y));
+  }
+  if (record.Form.Events.MouseMove) {
+    record.Form.Events.MouseMove(ButtonBits(wParam), ShiftBits(wParam), static_cast<float>(x),
+                                 static_cast<float>(y));
+  }
+}
+
+void Connection::OnButtonDown(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
+  const int x = GET_X_LPARAM(lParam);
+  const int y = GET_Y_LPARAM(lParam);
+  // The primary button on a label is the label's, not the form's; the
+  // release counts wherever it comes.
+  if (message == WM_LBUTTONDOWN) {
+    if (const std::optional<std::size_t> label = LabelAt(record, x, y)) {
+      record.Form.Press.Press(*label);
+      SetCapture(record.Id);
+      return;
+    }
+  }
+  if (!record.Form.Events.MouseDown) return;
+  record.Form.Events.MouseDown(ButtonNumber(message), ShiftBits(wParam), static_cast<float>(x),
+                               static_cast<float>(y));
+}
+
+void Connection::OnLeftButtonUp(WindowRecord& record, LPARAM lParam) {
+  const std::optional<std::size_t> held = record.Form.Press.Held();
+  if (!held) return;
+  const ControlRecord& control = *record.Controls[*held];
+  const std::optional<std::size_t> clicked = record.Form.Press.Release(
+      control.Bounds.Contains(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+  if (GetCapture() == record.Id) ReleaseCapture();
+  if (clicked) RaiseClick(record.Form, control.Name);
+}
+
+// A button's click: the system's button reports the release over it.  A
+// quick second click comes as a double click, which is a click as well.
+void Connection::OnCommand(WindowRecord& record, WPARAM wParam, LPARAM lParam) {
+  const WORD code = HIWORD(wParam);
+  if (code != BN_CLICKED && code != BN_DOUBLECLICKED) return;
+  const auto child = reinterpret_cast<HWND>(lParam);
+  for (const auto& control : record.Controls) {
+    if (control->Type == ControlRecord::Kind::Button && control->Child == child) {
+      // A copy: the handler may unload the form and its records' controls.
+      const std::string name = control->Name;
+      RaiseClick(record.Form, name);
+      return;
+    }
+  }
+}
+
+void Connection::OnDrawItem(const WindowRecord& record, const DRAWITEMSTRUCT& item) const {
+  for (const auto& control : record.Controls) {
+    if (control->Type == ControlRecord::Kind::Button && control->Child == item.hwndItem) {
+      DrawButton(*control, item);
+      return;
+    }
+  }
+}
+
+LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+  }
+  const auto* box =
+      reinterpret_cast<const ControlRecord*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (box == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  switch (message) {
+    case WM_NCCALCSIZE:
+      return BoxClientSize(*box, lParam);
+    case WM_NCPAINT:
+      DrawBoxBorder(*box, window);
+      return 0;
+    case WM_NCHITTEST:
+      // The mouse over a picture box is the form's, in the form's pixels.
+      return HTTRANSPARENT;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      PaintBoxMessage(*box, window);
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The program's hidden window: the end of the session ends the program.
+LRESULT CALLBACK ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ENDSESSION && wParam != FALSE) ExitProcess(0);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace lumivane::platform::win32
