@@ -6,8 +6,9 @@
 //   Refresh            showing a full-screen picture, alone
 //   Smear              the 6000 block copies of 256 x 256 pixels, each
 //                      followed by a yield, as the 101st tick makes them
-//   TimerPace          ticks a 1 ms timer gets in a second of yields (the
-//                      desktop holds timers to 64 a second)
+//   TimerPace          ticks per second that a 1 ms timer gets on Xvfb in
+//                      a second of yields (the desktop holds every timer to
+//                      one tick per 55 ms: about 18)
 //   ProgramMemory      resident memory of a running `lumivane /s`
 #include <benchmark/benchmark.h>
 

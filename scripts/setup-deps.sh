@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxext-dev libxtst-dev libxft-dev libxrender-dev libxrandr-dev
   libfontconfig-dev libjpeg-dev libpng-dev fonts-ipafont-gothic
-  xvfb x11-apps x11-utils imagemagick
+  xvfb x11-apps x11-utils imagemagick openbox
   clang-format clang-tidy
   g++-mingw-w64-i686-posix dpkg-dev wine wine32:i386
 )

@@ -304,6 +304,17 @@ void FakeDesktop::AdvanceClock(std::int64_t at) {
 }
 
 bool FakeDesktop::RunNextScheduled(std::optional<std::int64_t> notAfter) {
+  std::optional<std::int64_t> tickAt;
+  if (clockedTicks_) {
+    if (const auto left = timers_.TimeToNextTick()) tickAt = now_ + *left;
+  }
+  // Input that comes at the same time as a tick is handled first.
+  if (tickAt && (notAfter == std::nullopt || *tickAt <= *notAfter) &&
+      (scheduled_.empty() || *tickAt < scheduled_.begin()->first)) {
+    AdvanceClock(*tickAt);
+    timers_.RunDue();
+    return true;
+  }
   if (scheduled_.empty()) return false;
   const auto next = scheduled_.begin();
   if (notAfter && next->first > *notAfter) return false;

@@ -13,7 +13,12 @@
 //       a window the desktop destroys takes its children with it
 //   [X] twips per pixel, 15 unless a test sets another scale
 //   [X] an event queue: mouse moves and presses, resizes, close requests,
-//       timer ticks; all delivered by the test, none by a clock
+//       timer ticks; all delivered by the test
+//   [X] timer ticks by the display clock, in the clocked mode a test
+//       switches on (SetClockedTicks): the waits deliver each tick that
+//       falls due meanwhile, at the time it falls due, at the timer table's
+//       pace (kShortestTickGap) and never while the timer's previous tick
+//       is still being handled
 //   [X] a screen image per window, top-down, on which BitBlt and DrawLine
 //       act and to which Refresh copies the picture (flipping its bottom-up
 //       rows); one per picture box likewise, the box's inner area
@@ -43,8 +48,9 @@
 // Does not implement:
 //   [ ] drawing of controls, text, cursors or window frames (outer and inner
 //       size are equal; a label keeps its design size)
-//   [ ] timer ticks by the clock: ticks come only from the test (Tick,
-//       PostTick, also inside a scheduled action)
+//   [ ] timer ticks by the clock unless the clocked mode is on: by default
+//       ticks come only from the test (Tick, PostTick, also inside a
+//       scheduled action), so that a test decides how many frames it sees
 //
 // Ending the program throws ProgramEnd, which only the desktop's own run
 // entries (Start, DispatchEvents, Tick) catch; afterwards every run entry
@@ -53,12 +59,11 @@
 // The clock.  The program never waits on its own: time stands still while
 // handlers run and moves on only inside WaitForNextFrame (to the display's
 // next refresh) and inside a modal show with nothing pending (to the next
-// scheduled action).  Scheduled actions run when the clock reaches their
-// time inside a wait, as input that arrives while the program sleeps.  A
-// wait that would pass the stop time, and a modal show that has nothing
-// pending and nothing scheduled (the program would wait for the user for
-// ever), stop the run: RunStopped unwinds to the run entry like ProgramEnd,
-// and the state becomes Stopped.
+// scheduled action, or in the clocked mode the next tick).  Scheduled actions run when the clock
+// reaches their time inside a wait, as input that arrives while the program sleeps.  A wait that
+// would pass the stop time, and a modal show that has nothing pending and nothing scheduled (the
+// program would wait for the user for ever), stop the run: RunStopped unwinds to the run entry like
+// ProgramEnd, and the state becomes Stopped.
 //
 // The pieces: fake_window (the windows and CreateForm), fake_controls (the
 // controls of a window), fake_picture (pictures and screen images),
@@ -240,6 +245,10 @@ class FakeDesktop final : public Platform {
   void ScheduleAt(std::int64_t at, std::function<void()> action);
   // Where the run stops at the latest (one second unless set).
   void SetStopTime(std::int64_t at) noexcept { stopAt_ = at; }
+  // Whether the waits deliver the timers' ticks by the clock (off unless
+  // set), as a desktop with a clock does.
+  void SetClockedTicks(bool on) noexcept { clockedTicks_ = on; }
+  [[nodiscard]] bool ClockedTicks() const noexcept { return clockedTicks_; }
   // Called at the start of every WaitForNextFrame with its number (1, 2, ...).
   std::function<void(std::int64_t waitNumber)> OnWaitForNextFrame;
   // The next `count` pictures cannot be made.
@@ -347,8 +356,9 @@ class FakeDesktop final : public Platform {
   // Moves the clock on to `at`, stopping the run where that passes the stop
   // time.
   void AdvanceClock(std::int64_t at);
-  // Runs the earliest scheduled action when it is due by `notAfter` (any
-  // time when empty), after moving the clock to it; false when there is none.
+  // Runs the earliest scheduled action, or in the clocked mode the ticks
+  // that fall due first, when that is by `notAfter` (any time when empty),
+  // after moving the clock to it; false when there is none.
   bool RunNextScheduled(std::optional<std::int64_t> notAfter);
   void Record(std::string call);
   [[nodiscard]] WindowRecord* Find(WindowHandle window);
@@ -362,12 +372,15 @@ class FakeDesktop final : public Platform {
   ProgramState state_ = ProgramState::NotStarted;
 
   std::vector<std::unique_ptr<WindowRecord>> windows_;
-  // Without a clock: ticks come only as the test posts them.  A timer's
-  // owner counts as loaded while its window record is alive.
-  TimerTable timers_{{}, 0, [this](WindowHandle owner) {
+  // On the display clock, at the pace of every desktop; the clock counts
+  // only in the clocked mode, else ticks come as the test posts them.  A
+  // timer's owner counts as loaded while its window record is alive.
+  TimerTable timers_{[this] { return now_; }, kShortestTickGap,
+                     [this](WindowHandle owner) {
                        const WindowRecord* record = Find(owner);
                        return record != nullptr && record->Form.Alive;
                      }};
+  bool clockedTicks_ = false;
   std::deque<Event> events_;
 
   WindowHandle foreground_ = 0;

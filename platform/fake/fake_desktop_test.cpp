@@ -108,6 +108,88 @@ TEST(FakeDesktop, TicksNeverNestInsideAYield) {
   EXPECT_EQ(ticks, 1);
 }
 
+// A program that waits as the saver and the dialog do: frame after frame,
+// or in a modal show, with a timer of 1 ms enabled.
+struct WaitCase {
+  const char* Name;
+  bool Clocked;
+  bool Modal;
+  std::size_t Ticks;
+};
+
+TEST(FakeDesktop, TheClockedModeTicksOncePerShortestGapInEveryWait) {
+  const std::vector<WaitCase> cases = {
+      // The default: only the test delivers ticks.
+      {"frames", false, false, 0},
+      {"modal", false, true, 0},
+      // 55 ms apart over the run's one second: at 55, 110, ... 990 ms.
+      {"clocked frames", true, false, 18},
+      {"clocked modal", true, true, 18},
+  };
+  for (const WaitCase& c : cases) {
+    FakeDesktop desktop{"/s", 8, 4};
+    desktop.SetClockedTicks(c.Clocked);
+    std::vector<std::int64_t> times;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Timer> timer;
+    desktop.Start([&] {
+      FormDesign design;
+      design.Title = "w";
+      window = desktop.CreateForm(design, {});
+      timer = window->CreateTimer(1, [&] { times.push_back(desktop.Now()); });
+      timer->SetEnabled(true);
+      if (c.Modal) {
+        window->ShowModal();
+        return;
+      }
+      window->Show();
+      for (;;) desktop.WaitForNextFrame();
+    });
+    EXPECT_EQ(desktop.State(), ProgramState::Stopped) << c.Name;
+    ASSERT_EQ(times.size(), c.Ticks) << c.Name;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      EXPECT_EQ(times[i], static_cast<std::int64_t>(i + 1) * kShortestTickGap) << c.Name;
+    }
+  }
+}
+
+TEST(FakeDesktop, AClockedTickNeverNestsInsideTheWaitsOfItsOwnHandler) {
+  FakeDesktop desktop{"/s", 8, 4};
+  desktop.SetClockedTicks(true);
+  std::vector<std::int64_t> times;
+  std::int64_t firstEnded = 0;
+  int depth = 0;
+  int deepest = 0;
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Timer> timer;
+  desktop.Start([&] {
+    FormDesign design;
+    design.Title = "w";
+    window = desktop.CreateForm(design, {});
+    timer = window->CreateTimer(1, [&] {
+      times.push_back(desktop.Now());
+      deepest = std::max(deepest, ++depth);
+      // The first tick waits through several gaps, as the dialog's preview
+      // loop waits inside its tick.
+      if (times.size() == 1) {
+        while (desktop.Now() < 4 * kShortestTickGap) desktop.WaitForNextFrame();
+        firstEnded = desktop.Now();
+      }
+      --depth;
+    });
+    timer->SetEnabled(true);
+    window->Show();
+    for (;;) desktop.WaitForNextFrame();
+  });
+  EXPECT_EQ(deepest, 1);
+  ASSERT_GE(times.size(), 3U);
+  EXPECT_EQ(times[0], kShortestTickGap);
+  // The tick that fell due meanwhile comes once, as soon as the handler is
+  // done, and the pace goes on from there.
+  EXPECT_EQ(times[1], firstEnded);
+  EXPECT_EQ(times[2], firstEnded + kShortestTickGap);
+}
+
 TEST(FakeDesktop, RegistryValuesLongerThanTheBufferFail) {
   FakeDesktop desktop;
   desktop.SetRegistryValue("k", "v", {kRegistryBinary, {1, 2, 3, 4, 5}});

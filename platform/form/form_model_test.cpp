@@ -16,6 +16,7 @@
 #include "platform/form/control_press.h"
 #include "platform/form/form_layout.h"
 #include "platform/form/form_state.h"
+#include "platform/form/keyboard_focus.h"
 #include "platform/form/timer_table.h"
 #include "platform/form/twips.h"
 
@@ -147,6 +148,87 @@ TEST(ControlPress, AClickIsAPressAndAReleaseOverTheSameControl) {
   EXPECT_EQ(press.Release(true), std::nullopt);
 }
 
+// A design with buttons of these tab indices (and a label that comes first
+// in tab order, which is no stop).
+FormDesign ButtonsWithTabIndices(const std::vector<std::int16_t>& tabIndices) {
+  FormDesign design;
+  design.Labels.push_back({.Name = "label", .TabIndex = -1});
+  constexpr const char* kNames[] = {"b0", "b1", "b2", "b3", "b4", "b5"};
+  for (std::size_t i = 0; i < tabIndices.size() && i < std::size(kNames); ++i) {
+    design.Buttons.push_back({.Name = kNames[i], .TabIndex = tabIndices[i]});
+  }
+  return design;
+}
+
+TEST(KeyboardFocus, TheStopsAreTheButtonsByTabIndexEqualOnesInDesignOrder) {
+  struct Case {
+    std::vector<std::int16_t> TabIndices;
+    std::vector<std::size_t> Stops;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}},
+      {{3, 0}, {1, 0}},  // the settings dialog: Cmd_Change (3), then Cmd_OK (0)
+      {{0, 1, 2}, {0, 1, 2}},
+      {{5, 2, 9, 2}, {1, 3, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TabStops(ButtonsWithTabIndices(c.TabIndices)), c.Stops) << c.TabIndices.size();
+  }
+}
+
+TEST(KeyboardFocus, TabAndShiftTabGoRoundTheStopsFromTheFirst) {
+  KeyboardFocus none;
+  EXPECT_EQ(none.Focused(), std::nullopt);
+  EXPECT_FALSE(none.Move(false));
+  EXPECT_EQ(none.SpaceDown(), std::nullopt);
+  EXPECT_EQ(none.Enter(), std::nullopt);
+
+  KeyboardFocus focus(TabStops(ButtonsWithTabIndices({2, 0, 1})));
+  EXPECT_EQ(focus.Focused(), 1U);
+  struct Step {
+    bool Backward;
+    std::size_t Focused;
+  };
+  for (const Step step : {Step{false, 2}, Step{false, 0}, Step{false, 1}, Step{true, 0},
+                          Step{true, 2}, Step{true, 1}}) {
+    EXPECT_TRUE(focus.Move(step.Backward));
+    EXPECT_EQ(focus.Focused(), step.Focused);
+  }
+  // One stop alone keeps the focus.
+  KeyboardFocus single(TabStops(ButtonsWithTabIndices({4})));
+  EXPECT_FALSE(single.Move(false));
+  EXPECT_EQ(single.Focused(), 0U);
+}
+
+TEST(KeyboardFocus, SpacePressesOnTheWayDownAndClicksOnTheWayUpEnterAtOnce) {
+  KeyboardFocus focus(TabStops(ButtonsWithTabIndices({3, 0})));
+  EXPECT_EQ(focus.Enter(), 1U);
+  EXPECT_FALSE(focus.IsSpacePressed(1));
+  EXPECT_EQ(focus.SpaceUp(), std::nullopt);  // up without down clicks nothing
+  EXPECT_EQ(focus.SpaceDown(), 1U);
+  EXPECT_TRUE(focus.IsSpacePressed(1));
+  EXPECT_FALSE(focus.IsSpacePressed(0));
+  EXPECT_EQ(focus.SpaceDown(), std::nullopt);  // the key repeating
+  EXPECT_EQ(focus.SpaceUp(), 1U);
+  EXPECT_FALSE(focus.IsSpacePressed(1));
+  EXPECT_EQ(focus.SpaceUp(), std::nullopt);
+
+  // A press that loses the focus, by Tab, a click elsewhere or the form
+  // losing the keyboard, clicks nothing.
+  EXPECT_EQ(focus.SpaceDown(), 1U);
+  EXPECT_TRUE(focus.Move(false));
+  EXPECT_EQ(focus.SpaceUp(), std::nullopt);
+  EXPECT_EQ(focus.SpaceDown(), 0U);
+  EXPECT_TRUE(focus.FocusOn(1));
+  EXPECT_EQ(focus.SpaceUp(), std::nullopt);
+  EXPECT_FALSE(focus.FocusOn(1));  // holds it already
+  EXPECT_FALSE(focus.FocusOn(7));  // no such stop
+  EXPECT_EQ(focus.SpaceDown(), 1U);
+  EXPECT_EQ(focus.CancelSpace(), 1U);
+  EXPECT_EQ(focus.CancelSpace(), std::nullopt);
+  EXPECT_EQ(focus.SpaceUp(), std::nullopt);
+}
+
 // A table on a clock the test moves.
 struct ClockedTable {
   std::int64_t Now = 0;
@@ -193,20 +275,19 @@ TEST(TimerTable, ClockedTicksKeepTheIntervalAndTheShortestGap) {
   std::vector<std::int64_t> fast;
   std::vector<std::int64_t> slow;
   auto fastTimer = t.Table.Create(1, 1, [&] { fast.push_back(t.Now); });
-  auto slowTimer = t.Table.Create(2, 40, [&] { slow.push_back(t.Now); });
+  auto slowTimer = t.Table.Create(2, 70, [&] { slow.push_back(t.Now); });
   EXPECT_EQ(t.Table.TimeToNextTick(), std::nullopt);
   fastTimer->SetEnabled(true);
   slowTimer->SetEnabled(true);
   EXPECT_EQ(t.Table.TimeToNextTick(), kShortestTickGap);
-  for (t.Now = 0; t.Now <= 100'000'000; t.Now += 1'000'000) t.Table.RunDue();
-  // 1 ms asks for more than the pace allows: every 15.625 ms, on the first
-  // whole millisecond after it.
-  EXPECT_EQ(fast, (std::vector<std::int64_t>{16'000'000, 32'000'000, 48'000'000, 64'000'000,
-                                             80'000'000, 96'000'000}));
-  EXPECT_EQ(slow, (std::vector<std::int64_t>{40'000'000, 80'000'000}));
-  t.Now = 100'500'000;
-  EXPECT_EQ(t.Table.TimeToNextTick(), 11'125'000);  // the fast one, due at 111.625 ms
-  t.Now = 200'000'000;
+  for (t.Now = 0; t.Now <= 200'000'000; t.Now += 1'000'000) t.Table.RunDue();
+  // 1 ms asks for more than the pace allows: every 55 ms.  An interval
+  // above the pace keeps its own.
+  EXPECT_EQ(fast, (std::vector<std::int64_t>{55'000'000, 110'000'000, 165'000'000}));
+  EXPECT_EQ(slow, (std::vector<std::int64_t>{70'000'000, 140'000'000}));
+  t.Now = 200'500'000;
+  EXPECT_EQ(t.Table.TimeToNextTick(), 9'500'000);  // the slow one, due at 210 ms
+  t.Now = 300'000'000;
   EXPECT_EQ(t.Table.TimeToNextTick(), 0);
   slowTimer->SetInterval(-5);  // counts as 0: the pace alone
   EXPECT_EQ(t.Table.TimeToNextTick(), 0);

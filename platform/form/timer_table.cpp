@@ -96,7 +96,9 @@ void TimerTable::RunDue() {
 std::optional<std::int64_t> TimerTable::TimeToNextTick() const {
   std::optional<std::int64_t> next;
   for (const auto& record : records_) {
-    if (!record->Alive || !record->Enabled || record->Running) continue;
+    if (!record->Alive || !record->Enabled || record->Running || !record->Tick) continue;
+    // A timer whose owner has gone never ticks again: nothing to wait for.
+    if (ownerLoaded_ && !ownerLoaded_(record->Owner)) continue;
     if (!next || record->Due < *next) next = record->Due;
   }
   if (!next) return std::nullopt;

@@ -9,8 +9,9 @@
 //
 // Desktops with a clock (RunDue) space the ticks of a timer by its interval,
 // and never closer than the table's shortest gap, the pace of the timer the
-// saver's look was made with.  Desktops without one (the fake) deliver the
-// ticks they are told to (RunTick).
+// saver's look was made with.  The fake desktop delivers the ticks a test
+// tells it to (RunTick), or, in its clocked mode, those due by its display
+// clock (RunDue).
 //
 // Times are nanoseconds on the clock the table is given.  The table must
 // outlive the Timer objects it hands out.
@@ -28,8 +29,12 @@
 namespace lumivane::platform {
 
 // The shortest gap between two ticks of one timer on a desktop with a
-// clock: 64 ticks a second.
-inline constexpr std::int64_t kShortestTickGap = 15'625'000;  // nanoseconds
+// clock: 55 ms, 18.2 ticks a second.  The saver's look was made on a timer
+// that ticks at most every 55 ms whatever interval it is given: at that pace
+// its 1 ms timer fills the screen slowly, over about 5.5 s of batches before
+// the smear.  Faster ticks make the same look hectic and cost processor time
+// for nothing.
+inline constexpr std::int64_t kShortestTickGap = 55'000'000;  // nanoseconds
 
 class TimerTable {
  public:
@@ -58,7 +63,8 @@ class TimerTable {
   // once, and sets when each is due next.
   void RunDue();
   // Nanoseconds from now until the next tick is due (0 when one is due
-  // already); empty when no timer can tick.
+  // already); empty when no timer can tick (none enabled and idle with its
+  // owner still loaded).
   [[nodiscard]] std::optional<std::int64_t> TimeToNextTick() const;
 
  private:

@@ -19,6 +19,7 @@
 #include "platform/form/form_layout.h"
 #include "platform/form/form_state.h"
 #include "platform/form/frame_pacer.h"
+#include "platform/form/keyboard_focus.h"
 #include "platform/form/timer_table.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/platform.h"
@@ -89,7 +90,21 @@ struct WindowRecord {
   bool Managed = false;    // a window manager may frame it
   bool FixedSize = false;  // the user cannot resize it
   bool Released = false;   // its X window and resources are gone
-  unsigned XWidth = 1;     // what the window was last given
+  // A borderless form kept above every window while it covers the screen:
+  // it holds the keyboard and the pointer.
+  bool Topmost = false;
+  // Where the program placed the outer frame's top-left corner, in pixels;
+  // what the window manager is told as the window's own position.
+  bool Placed = false;
+  std::int32_t PlacedLeft = 0;
+  std::int32_t PlacedTop = 0;
+  // The keyboard on the buttons; HasFocus while the window has the input
+  // focus, when the focused button shows its focus rectangle.
+  KeyboardFocus Keys;
+  std::size_t FirstButton = 0;  // where the buttons begin among Controls
+  bool HasFocus = false;
+  bool FocusWanted = false;  // shown, and to take the focus once it shows
+  unsigned XWidth = 1;       // what the window was last given
   unsigned XHeight = 1;
   unsigned long Background = 0;
   std::vector<ImagePlacement> Images;
@@ -131,6 +146,11 @@ struct X11Desktop::Connection {
   Atom wmDeleteWindow = None;
   Atom netWmIcon = None;
   Atom netFrameExtents = None;
+  Atom netRequestFrameExtents = None;
+  Atom netSupported = None;
+  Atom netWmWindowType = None;
+  Atom netWmWindowTypeDialog = None;
+  Atom wmTakeFocus = None;
 
   // Before the windows and the forms, so that it goes after them: the forms
   // hold its Timer objects.
@@ -142,6 +162,14 @@ struct X11Desktop::Connection {
   std::int16_t screenPointer = kPointerDefault;
   RandomGenerator generator;
   std::optional<FramePacer> framePacer;
+  // The keyboard and pointer grabs of a topmost window, tried again while
+  // another client holds them, until grabGiveUp.
+  ::Window grabWindow = None;
+  bool keyboardGrabbed = false;
+  bool pointerGrabbed = false;
+  std::int64_t nextGrabTry = 0;
+  std::int64_t grabGiveUp = 0;
+  bool watchingRoot = false;
 
   [[nodiscard]] WindowRecord* Find(::Window id) noexcept;
   // The record of a window that is still loaded, or none.
@@ -161,8 +189,14 @@ struct X11Desktop::Connection {
   // The windows (x11_window.cpp).
   void SetTitle(::Window id, const std::string& title);
   void SetInnerSize(WindowRecord& record, std::int32_t width, std::int32_t height);
-  void SetFixedSizeHints(const WindowRecord& record);
-  void ReadFrameExtents(WindowRecord& record);
+  void SetNormalHints(const WindowRecord& record);
+  // Reads _NET_FRAME_EXTENTS into the record; false when the window has none
+  // (yet): the frame then counts as none.
+  bool ReadFrameExtents(WindowRecord& record);
+  // Asks the window manager, when it offers that, for the frame it will put
+  // around the window, and waits briefly for the answer, so that the outer
+  // size is known before the window shows.
+  void RequestFrameExtents(WindowRecord& record);
   void Forget(WindowRecord& record);
   void Destroy(WindowRecord& record);
   void Close(WindowRecord& record);
@@ -177,6 +211,22 @@ struct X11Desktop::Connection {
   [[nodiscard]] EdgePixels Edges() const noexcept;
   void DrawControls(WindowRecord& record, const PixelBox& area);
   void DrawButton(WindowRecord& record, std::size_t index);
+
+  // The keyboard, the input focus, and a topmost window's grabs and place
+  // above the others (x11_keyboard.cpp).
+  void HoldInput(WindowRecord& record);
+  void RetryGrabs();
+  void ReleaseInput(const WindowRecord& record);
+  [[nodiscard]] std::optional<std::int64_t> NanosecondsToNextGrabTry() const;
+  void OnRootEvent(const XEvent& event);
+  void KeepAbove();
+  void OnKey(WindowRecord& record, XKeyEvent& key);
+  void OnFocusChange(WindowRecord& record, const XFocusChangeEvent& focus);
+  void TakeFocus(WindowRecord& record, Time time);
+  void FocusOnceShown(WindowRecord& record);
+  void FocusButtonClicked(WindowRecord& record, std::size_t control);
+  [[nodiscard]] bool IsKeyPressed(const WindowRecord& record, std::size_t control) const noexcept;
+  [[nodiscard]] bool ShowsFocus(const WindowRecord& record, std::size_t control) const noexcept;
 
   // The pointer (x11_mouse.cpp).
   void ApplyCursor(const WindowRecord& record);

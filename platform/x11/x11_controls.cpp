@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "platform/x11/x11_connection.h"
 
@@ -17,6 +18,8 @@ constexpr Colour kEdgeDarkShadow = 0x00000000;
 constexpr Colour kButtonText = 0x00000000;
 // The bevel of a button, inside which its caption is clipped.
 constexpr std::int32_t kBevel = 2;
+// The focus rectangle's distance from the button's edge.
+constexpr std::int32_t kFocusInset = 4;
 
 void Line(Display* display, Drawable target, GC gc, unsigned long pixel, int x1, int y1, int x2,
           int y2) {
@@ -98,15 +101,46 @@ void X11Desktop::Connection::DrawControls(WindowRecord& record, const PixelBox& 
   }
 }
 
+namespace {
+
+// A focus rectangle: dots on every other pixel of its edge.
+void DrawFocusRectangle(Display* display, Drawable target, GC gc, unsigned long pixel, int left,
+                        int top, int width, int height) {
+  if (width < 1 || height < 1) return;
+  XSetForeground(display, gc, pixel);
+  std::vector<XPoint> dots;
+  const auto dot = [&dots](int x, int y) {
+    dots.push_back({static_cast<short>(x), static_cast<short>(y)});
+  };
+  for (int x = 0; x < width; x += 2) {
+    dot(left + x, top);
+    dot(left + x, top + height - 1);
+  }
+  for (int y = 0; y < height; y += 2) {
+    dot(left, top + y);
+    dot(left + width - 1, top + y);
+  }
+  XDrawPoints(display, target, gc, dots.data(), static_cast<int>(dots.size()), CoordModeOrigin);
+}
+
+}  // namespace
+
 // The whole face, bevel and centred caption of a button; a pressed button
-// shows sunken with its caption one pixel down and to the right.
+// shows sunken with its caption one pixel down and to the right.  The
+// focused button of a window with the focus has a dotted rectangle inside
+// its bevel.
 void X11Desktop::Connection::DrawButton(WindowRecord& record, std::size_t index) {
   if (!record.Form.Visible) return;
   const ControlRecord& button = *record.Controls[index];
   const PixelRect& bounds = button.Bounds;
-  const bool pressed = record.Form.Press.IsPressed(index);
+  const bool pressed = record.Form.Press.IsPressed(index) || IsKeyPressed(record, index);
   DrawButtonFace(display, record.Id, gc, Edges(), button.Face, bounds.Left, bounds.Top,
                  bounds.Width, bounds.Height, pressed);
+  if (ShowsFocus(record, index)) {
+    DrawFocusRectangle(display, record.Id, gc, Pixel(kButtonText), bounds.Left + kFocusInset,
+                       bounds.Top + kFocusInset, bounds.Width - 2 * kFocusInset,
+                       bounds.Height - 2 * kFocusInset);
+  }
   if (!button.Font || record.TextDraw == nullptr) return;
   const TextExtent extent = button.Font->Measure(button.Caption);
   const std::int32_t shift = pressed ? 1 : 0;

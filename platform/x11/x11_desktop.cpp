@@ -8,10 +8,27 @@
 //       exactly what they are given and stay undecorated with or without a
 //       window manager; forms with a border are managed windows that offer
 //       WM_DELETE_WINDOW (the close request)
-//   [X] fixed-size forms: the window manager is asked for a frame of that
-//       size only (WM_NORMAL_HINTS) with a title bar that offers moving and
-//       closing alone (_MOTIF_WM_HINTS); the design's inner size from the
-//       start; the window icon from the design's .ico (_NET_WM_ICON)
+//   [X] fixed-size forms: dialogs to the window manager
+//       (_NET_WM_WINDOW_TYPE_DIALOG), asked for a frame of that size only
+//       (WM_NORMAL_HINTS) with a title bar that offers moving and closing
+//       alone (_MOTIF_WM_HINTS); the design's inner size from the start; the
+//       window icon from the design's .ico (_NET_WM_ICON)
+//   [X] the program's place for a managed window as its own choice
+//       (PPosition, USPosition) of the outer frame's corner (north-west
+//       gravity); the frame asked for before the window shows
+//       (_NET_REQUEST_FRAME_EXTENTS), so that a form centred by its outer
+//       size is centred with its frame
+//   [X] the keyboard on a form's push buttons: the input focus taken when the
+//       window shows (WM_TAKE_FOCUS, or by itself where no window manager
+//       offers it), the tab order of the form model, a dotted focus
+//       rectangle on the focused button while the window has the focus, Tab
+//       and Shift+Tab, Space (pressed on the way down, clicked on the way up)
+//       and Enter (clicked at once)
+//   [X] a borderless form made topmost while it covers the screen (the
+//       saver) holds the keyboard and the pointer (grabs, tried again for a
+//       while when another client holds them), so that no key or click
+//       reaches another window, and goes back on top of every window that
+//       is mapped or raised over it (the root's substructure)
 //   [X] sizes and positions in twips, at the twips per pixel of Xft.dpi
 //       (15 when it is unset); the outer size adds the frame a window
 //       manager reports in _NET_FRAME_EXTENTS (none without one)
@@ -32,8 +49,8 @@
 //       a label or button on the primary button's release over it
 //   [X] per-control mouse icons from .cur files (full colour through Render,
 //       else 2-colour), over an input-only window of each control
-//   [X] timers: never nested, at most 64 ticks a second, run from the event
-//       loop and from Yield
+//   [X] timers: never nested, at most one tick every 55 ms (18.2 a second),
+//       run from the event loop and from Yield
 //   [X] mouse moves, presses (buttons 1 to 3) and the pointer entering a
 //       window (a move to where it entered), in window pixels
 //   [X] the cursor display count (an invisible cursor over the program's
@@ -53,11 +70,8 @@
 // Does not implement:
 //   [ ] a registry (OpenCurrentUserKey is always empty) and the two password
 //       services (absent), which X desktops do not have
-//   [ ] keyboard input to controls (focus, tab order, Enter and Space on
-//       buttons)
 //   [ ] showing pictures on visuals other than 24-bit TrueColor in 32-bit
 //       pixels (they are kept, not shown)
-//   [ ] keeping a borderless window above windows mapped after it raised
 //       itself (override-redirect windows have no "above" state)
 //
 // The desktop's files: x11_events.cpp dispatches the X events, x11_window.cpp
@@ -66,6 +80,7 @@
 // x11_screen.cpp what the screen tells and shows beyond the forms.
 #include "platform/x11/x11_desktop.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -143,6 +158,11 @@ void InternAtoms(Connection& x) {
   x.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
   x.netWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
   x.netFrameExtents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  x.netRequestFrameExtents = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  x.netSupported = XInternAtom(display, "_NET_SUPPORTED", False);
+  x.netWmWindowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  x.netWmWindowTypeDialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  x.wmTakeFocus = XInternAtom(display, "WM_TAKE_FOCUS", False);
 }
 
 }  // namespace
@@ -190,7 +210,8 @@ unsigned long Connection::Pixel(Colour colour) const noexcept {
 
 // Milliseconds until the next tick is due, or -1 (wait for events only).
 int Connection::MillisecondsToNextTick() const {
-  const std::optional<std::int64_t> next = timers.TimeToNextTick();
+  std::optional<std::int64_t> next = timers.TimeToNextTick();
+  if (const auto grab = NanosecondsToNextGrabTry()) next = std::min(next.value_or(*grab), *grab);
   if (!next) return -1;
   return static_cast<int>(std::min(CeilMilliseconds(*next), kLongestWaitMilliseconds));
 }
@@ -259,6 +280,9 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(std::string argumentText,
   x->picturesShowable = PicturesShowable(display, x->visual, x->depth);
   x->sharedMemory = XShmQueryExtension(display) != 0 && LocalConnection(display);
   InternAtoms(*x);
+  // A key held down sends one release at the end, not one per repeat: a
+  // held Space presses a button once.
+  XkbSetDetectableAutoRepeat(display, True, nullptr);
   x->invisibleCursor = CreateInvisibleCursor(display, x->root);
   x->hourglassCursor = XCreateFontCursor(display, XC_watch);
   return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(argumentText), std::move(x)));

@@ -71,6 +71,7 @@ void X11Desktop::Connection::DispatchPending() {
     XNextEvent(display, &event);
     Dispatch(event);
   }
+  RetryGrabs();
   while (!postedCloses.empty()) {
     const ::Window id = postedCloses.front();
     postedCloses.pop_front();
@@ -80,8 +81,22 @@ void X11Desktop::Connection::DispatchPending() {
 }
 
 void X11Desktop::Connection::Dispatch(XEvent& event) {
+  // What happens to the root's children: only a topmost window listens.
+  if (event.xany.window == root) {
+    OnRootEvent(event);
+    return;
+  }
   WindowRecord* record = Live(event.xany.window);
   switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+      if (record != nullptr) OnKey(*record, event.xkey);
+      break;
+    case FocusIn:
+    case FocusOut:
+      if (record != nullptr) OnFocusChange(*record, event.xfocus);
+      break;
+
     case Expose:
       OnExpose(record, event.xexpose);
       break;
@@ -115,9 +130,11 @@ void X11Desktop::Connection::Dispatch(XEvent& event) {
       if (record != nullptr) OnButtonRelease(*record, event.xbutton);
       break;
     case ClientMessage:
-      if (record != nullptr && event.xclient.message_type == wmProtocols &&
-          static_cast<Atom>(event.xclient.data.l[0]) == wmDeleteWindow) {
+      if (record == nullptr || event.xclient.message_type != wmProtocols) break;
+      if (static_cast<Atom>(event.xclient.data.l[0]) == wmDeleteWindow) {
         Close(*record);
+      } else if (static_cast<Atom>(event.xclient.data.l[0]) == wmTakeFocus) {
+        TakeFocus(*record, static_cast<Time>(event.xclient.data.l[1]));
       }
       break;
     default:
@@ -128,6 +145,7 @@ void X11Desktop::Connection::Dispatch(XEvent& event) {
 void X11Desktop::Connection::OnExpose(WindowRecord* record, const XExposeEvent& expose) {
   const PixelBox area{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
   if (record != nullptr) {
+    FocusOnceShown(*record);
     Paint(*record, area);
   } else if (const auto [form, control] = FindControlWindow(windows, expose.window);
              control != nullptr) {
@@ -167,6 +185,8 @@ void X11Desktop::Connection::OnButtonPress(WindowRecord& record, const XButtonEv
     if (const std::optional<std::size_t> control = ClickableAt(record, button.x, button.y)) {
       const bool wasPressed = record.Form.Press.IsPressed(*control);
       record.Form.Press.Press(*control);
+      // A button that is pressed takes the focus.
+      FocusButtonClicked(record, *control);
       if (!wasPressed) ShowPressChange(record, *control);
       return;
     }

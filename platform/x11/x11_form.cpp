@@ -26,7 +26,7 @@ using Connection = X11Desktop::Connection;
 constexpr Colour kSystemWindowColour = 0x00C0C0C0;
 constexpr long kFormEvents = ExposureMask | StructureNotifyMask | PointerMotionMask |
                              ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
-                             PropertyChangeMask;
+                             PropertyChangeMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
 
 // _MOTIF_WM_HINTS: which fields count, the window's functions and its
 // decorations.
@@ -87,14 +87,24 @@ void SetWmProperties(Connection& x, const WindowRecord& record, const FormDesign
   classHint.res_class = classClass.data();
   XSetClassHint(x.display, id, &classHint);
   if (design.Border) {
-    Atom protocols[1] = {x.wmDeleteWindow};
-    XSetWMProtocols(x.display, id, protocols, 1);
+    // The window takes the keyboard when the window manager offers it the
+    // focus, and takes it itself where nothing offers it (see OnMapped).
+    Atom protocols[2] = {x.wmDeleteWindow, x.wmTakeFocus};
+    XSetWMProtocols(x.display, id, protocols, 2);
+    XWMHints wmHints{};
+    wmHints.flags = InputHint | StateHint;
+    wmHints.input = True;
+    wmHints.initial_state = NormalState;
+    XSetWMHints(x.display, id, &wmHints);
+    x.SetNormalHints(record);
     if (!design.ShowInTaskbar) {
       XChangeProperty(x.display, id, x.netWmState, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(&x.netWmStateSkipTaskbar), 1);
     }
     if (record.FixedSize) {
-      x.SetFixedSizeHints(record);
+      // A fixed dialog: framed as a dialog, without minimise or maximise.
+      XChangeProperty(x.display, id, x.netWmWindowType, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&x.netWmWindowTypeDialog), 1);
       // A title bar with the close box only: the window can be moved and
       // closed, not resized, minimised or maximised.
       SetMotifHints(
@@ -192,6 +202,8 @@ void AddCaptionedControls(const Connection& x, WindowRecord& record, const FormD
     AddInput(x, record.Id, *control);
     record.Controls.push_back(std::move(control));
   }
+  record.FirstButton = record.Controls.size();
+  record.Keys = KeyboardFocus(TabStops(design));
   for (std::size_t i = 0; i < design.Buttons.size(); ++i) {
     auto control = Captioned(x, design.Buttons[i], layout.Buttons[i], ControlRecord::Kind::Button);
     control->Face = x.Pixel(design.Buttons[i].BackColour);
@@ -215,6 +227,7 @@ std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEve
   record->Id = CreateFormWindow(x, *record);
   if (record->Id == None) return nullptr;
   SetWmProperties(x, *record, design);
+  x.RequestFrameExtents(*record);
   AddPictureBoxes(x, *record, design, layout);
   AddCaptionedControls(x, *record, design, layout);
   XMapSubwindows(x.display, record->Id);

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_screen.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
@@ -141,6 +142,25 @@ std::optional<std::string> TitleOf(Display* display, ::Window id, Atom netWmName
   }
   XFree(property.value);
   return title;
+}
+
+bool WindowManagerOffers(Display* display, ::Window root, Atom supported, Atom what) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool offered = false;
+  if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    if (type == XA_ATOM && format == 32) {
+      const auto* atoms = reinterpret_cast<const Atom*>(data);
+      offered = std::find(atoms, atoms + count, what) != atoms + count;
+    }
+    XFree(data);
+  }
+  return offered;
 }
 
 std::vector<::Window> ChildrenOf(Display* display, ::Window id) {

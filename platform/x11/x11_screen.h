@@ -44,6 +44,10 @@ void AnimateZoomOutline(Display* display, ::Window root, const ScreenRect& from,
 [[nodiscard]] std::optional<std::string> TitleOf(Display* display, ::Window id, Atom netWmName,
                                                  Atom utf8String);
 
+// Whether the window manager lists the atom among what it offers
+// (_NET_SUPPORTED on the root); false without one.
+[[nodiscard]] bool WindowManagerOffers(Display* display, ::Window root, Atom supported, Atom what);
+
 // The window's children, bottom-most first; none when it has gone.
 [[nodiscard]] std::vector<::Window> ChildrenOf(Display* display, ::Window id);
 

@@ -4,9 +4,12 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/form/twips.h"
+#include "platform/x11/x11_screen.h"
 
 namespace lumivane::platform::x11 {
 
@@ -77,8 +80,13 @@ void X11Window::MoveTo(std::int32_t left, std::int32_t top) {
   if (record == nullptr) return;
   record->Form.Left = left;
   record->Form.Top = top;
-  XMoveWindow(x_.display, id_, XCoordinate(TwipsToPixels(left, x_.twipsPerPixel)),
-              XCoordinate(TwipsToPixels(top, x_.twipsPerPixel)));
+  record->Placed = true;
+  record->PlacedLeft = XCoordinate(TwipsToPixels(left, x_.twipsPerPixel));
+  record->PlacedTop = XCoordinate(TwipsToPixels(top, x_.twipsPerPixel));
+  // A window manager takes the place as the program's own choice, for the
+  // frame's outer corner (north-west gravity), as the program means it.
+  if (record->Managed) x_.SetNormalHints(*record);
+  XMoveWindow(x_.display, id_, record->PlacedLeft, record->PlacedTop);
 }
 
 void X11Window::SetWindowState(WindowState state) {
@@ -93,6 +101,7 @@ void X11Window::SetWindowState(WindowState state) {
 void X11Window::Show() {
   auto* record = x_.Live(id_);
   if (record == nullptr) return;
+  record->FocusWanted = record->Managed;
   XMapRaised(x_.display, id_);
   XFlush(x_.display);
   MarkShown(record->Form);
@@ -111,6 +120,7 @@ void X11Window::Hide() {
   auto* record = x_.Live(id_);
   if (record == nullptr) return;
   record->Form.Visible = false;
+  x_.ReleaseInput(*record);
   XWithdrawWindow(x_.display, id_, x_.screen);
   XFlush(x_.display);
 }
@@ -203,6 +213,19 @@ bool X11Window::SetControlMouseIcon(std::string_view control,
 bool X11Window::SetTopmost() {
   auto* record = x_.Live(id_);
   if (record == nullptr) return false;
+  // A borderless window that covers the whole screen and is kept above the
+  // rest is the saver's: the keyboard and the pointer are its own while it
+  // shows, and it goes back on top of whatever appears over it.
+  const std::int32_t left = TwipsToPixels(record->Form.Left, x_.twipsPerPixel);
+  const std::int32_t top = TwipsToPixels(record->Form.Top, x_.twipsPerPixel);
+  const bool coversScreen =
+      left <= 0 && top <= 0 &&
+      left + static_cast<std::int32_t>(record->XWidth) >= DisplayWidth(x_.display, x_.screen) &&
+      top + static_cast<std::int32_t>(record->XHeight) >= DisplayHeight(x_.display, x_.screen);
+  if (!record->Managed && coversScreen) {
+    record->Topmost = true;
+    x_.HoldInput(*record);
+  }
   if (record->Managed) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -247,28 +270,63 @@ void Connection::SetInnerSize(WindowRecord& record, std::int32_t width, std::int
   if (xWidth != record.XWidth || xHeight != record.XHeight) {
     record.XWidth = xWidth;
     record.XHeight = xHeight;
-    if (record.FixedSize) SetFixedSizeHints(record);
+    if (record.Managed) SetNormalHints(record);
     XResizeWindow(display, record.Id, xWidth, xHeight);
   }
   ChangeInnerSize(record.Form, width, height);
 }
 
-// A fixed frame: the smallest and the largest size are the size it has.
-void Connection::SetFixedSizeHints(const WindowRecord& record) {
+// What a window manager is told of a managed window's size and place: a
+// fixed frame has the size it has as its smallest and its largest; a window
+// the program placed has that place as the program's own, for the frame's
+// outer corner (north-west gravity: the program's Left and Top are the
+// outer frame's).
+void Connection::SetNormalHints(const WindowRecord& record) {
   XSizeHints hints{};
-  hints.flags = PMinSize | PMaxSize | PSize;
-  hints.width = hints.min_width = hints.max_width = static_cast<int>(record.XWidth);
-  hints.height = hints.min_height = hints.max_height = static_cast<int>(record.XHeight);
+  hints.flags = PWinGravity;
+  hints.win_gravity = NorthWestGravity;
+  if (record.FixedSize) {
+    hints.flags |= PMinSize | PMaxSize | PSize;
+    hints.width = hints.min_width = hints.max_width = static_cast<int>(record.XWidth);
+    hints.height = hints.min_height = hints.max_height = static_cast<int>(record.XHeight);
+  }
+  if (record.Placed) {
+    hints.flags |= PPosition | USPosition;
+    hints.x = record.PlacedLeft;
+    hints.y = record.PlacedTop;
+  }
   XSetWMNormalHints(display, record.Id, &hints);
 }
 
-void Connection::ReadFrameExtents(WindowRecord& record) {
+void Connection::RequestFrameExtents(WindowRecord& record) {
+  if (!record.Managed ||
+      !WindowManagerOffers(display, root, netSupported, netRequestFrameExtents)) {
+    return;
+  }
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = record.Id;
+  event.xclient.message_type = netRequestFrameExtents;
+  event.xclient.format = 32;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+  // The answer is a property on the window; a window manager that does not
+  // give it soon leaves the frame unknown until the window shows.
+  constexpr auto kAnswerWait = std::chrono::milliseconds(500);
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+  while (!ReadFrameExtents(record) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool Connection::ReadFrameExtents(WindowRecord& record) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
   FrameExtents extents;
+  bool found = false;
   if (XGetWindowProperty(display, record.Id, netFrameExtents, 0, 4, False, XA_CARDINAL, &type,
                          &format, &count, &after, &data) == Success &&
       data != nullptr) {
@@ -278,10 +336,12 @@ void Connection::ReadFrameExtents(WindowRecord& record) {
         return static_cast<std::int32_t>(std::clamp<long>(v, 0, kLargestSide));
       };
       extents = {side(values[0]), side(values[1]), side(values[2]), side(values[3])};
+      found = true;
     }
     XFree(data);
   }
   record.Form.Frame = extents;
+  return found;
 }
 
 // The window has gone, or goes now: no handler of it runs any more, and
@@ -290,6 +350,7 @@ void Connection::Forget(WindowRecord& record) {
   MarkGone(record.Form);
   if (record.Released) return;
   record.Released = true;
+  ReleaseInput(record);
   if (record.TextDraw != nullptr) {
     XftDrawDestroy(record.TextDraw);
     record.TextDraw = nullptr;

@@ -272,6 +272,111 @@ void XvfbSession::SendCloseRequest(WindowId window) const {
   XSync(display_, False);
 }
 
+namespace {
+
+void FakeKey(Display* display, const std::string& keysym, bool down) {
+  const KeySym symbol = XStringToKeysym(keysym.c_str());
+  const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+  if (code == 0) return;
+  XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+  XSync(display, False);
+}
+
+// The environment of this process with DISPLAY naming the display.
+std::vector<std::string> EnvironmentFor(const std::string& display) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
+  }
+  environment.push_back("DISPLAY=" + display);
+  return environment;
+}
+
+}  // namespace
+
+void XvfbSession::PressKey(const std::string& keysym) const { FakeKey(display_, keysym, true); }
+
+void XvfbSession::ReleaseKey(const std::string& keysym) const { FakeKey(display_, keysym, false); }
+
+void XvfbSession::TypeKey(const std::string& keysym, bool shift) const {
+  if (shift) PressKey("Shift_L");
+  PressKey(keysym);
+  ReleaseKey(keysym);
+  if (shift) ReleaseKey("Shift_L");
+}
+
+WindowManagerRun::WindowManagerRun(const XvfbSession& session) {
+  if (session.Failed()) {
+    why_ = "no display";
+    return;
+  }
+  std::vector<std::string> words = {"openbox", "--sm-disable"};
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = EnvironmentFor(session.Name());
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawnp(&pid_, "openbox", &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    pid_ = -1;
+    why_ = "openbox cannot be started (not installed? run scripts/setup-deps.sh)";
+    return;
+  }
+  // It has taken over once it names its check window on the root, as
+  // window managers of the desktop standards do.
+  Display* display = session.Connection();
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const bool ready = WaitUntil([&] {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool named = false;
+    if (XGetWindowProperty(display, session.Root(), check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr) {
+      named = type == XA_WINDOW && count == 1;
+      XFree(data);
+    }
+    return named;
+  });
+  if (!ready) {
+    why_ = "openbox did not take over the screen";
+    return;
+  }
+  // It names the check window early in its start; only once it frames a
+  // window of ours does it handle windows.  A window mapped before that is
+  // left unmapped, so a probe is mapped afresh until one shows.
+  const bool managing = WaitUntil([&] {
+    const ::Window probe = XCreateSimpleWindow(display, session.Root(), 0, 0, 8, 8, 0, 0, 0);
+    XMapWindow(display, probe);
+    XSync(display, False);
+    const bool shown =
+        WaitUntil([&] { return session.Viewable(probe); }, std::chrono::milliseconds(300));
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return shown;
+  });
+  if (!managing) why_ = "openbox does not frame windows";
+}
+
+WindowManagerRun::~WindowManagerRun() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  if (!Reap(pid_, kPatience)) {
+    kill(pid_, SIGKILL);
+    (void)Reap(pid_, kPatience);
+  }
+}
+
 ProgramRun::ProgramRun(const std::string& program, const std::string& display,
                        const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {program};
@@ -279,11 +384,7 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& display,
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
-  }
-  environment.push_back("DISPLAY=" + display);
+  std::vector<std::string> environment = EnvironmentFor(display);
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -81,11 +81,35 @@ class XvfbSession {
   // Sends the window the close request a window manager sends when the
   // user closes it (WM_DELETE_WINDOW).
   void SendCloseRequest(WindowId window) const;
+  // A key of the keyboard, named as its keysym ("Tab", "space", "Return"),
+  // going down, coming up, or both; with shift, Shift is held around it.
+  void PressKey(const std::string& keysym) const;
+  void ReleaseKey(const std::string& keysym) const;
+  void TypeKey(const std::string& keysym, bool shift = false) const;
 
  private:
   pid_t server_ = -1;
   _XDisplay* display_ = nullptr;
   std::string name_;
+  std::string why_;
+};
+
+// A window manager (openbox) on the session's display, as a desktop
+// session runs one; stopped when the object goes.
+class WindowManagerRun {
+ public:
+  // Starts it and waits until it has taken over the screen.  Started()
+  // tells whether it did; Why() says what went wrong.
+  explicit WindowManagerRun(const XvfbSession& session);
+  ~WindowManagerRun();
+  WindowManagerRun(const WindowManagerRun&) = delete;
+  WindowManagerRun& operator=(const WindowManagerRun&) = delete;
+
+  [[nodiscard]] bool Started() const noexcept { return pid_ > 0 && why_.empty(); }
+  [[nodiscard]] const std::string& Why() const noexcept { return why_; }
+
+ private:
+  pid_t pid_ = -1;
   std::string why_;
 };
 

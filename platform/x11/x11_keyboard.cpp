@@ -1,0 +1,226 @@
+// The keyboard of the X11 desktop: the input focus of a form's window, the
+// keys on its push buttons (the form model's KeyboardFocus), and what a
+// topmost full-screen window does so that it alone gets the user's input and
+// stays in sight: it grabs the keyboard and the pointer, and raises itself
+// again over whatever appears above it.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_screen.h"
+
+namespace lumivane::platform::x11 {
+
+namespace {
+
+using Connection = X11Desktop::Connection;
+
+// Another client may hold a grab for a moment (a menu, a drag): the grabs
+// are tried again this often, for this long, while the window paints on.
+constexpr std::int64_t kGrabRetryGap = 50'000'000;     // nanoseconds
+constexpr std::int64_t kGrabPatience = 2'000'000'000;  // nanoseconds
+// What the pointer grab reports to the topmost window: what it hears
+// without one.
+constexpr unsigned kGrabbedPointerEvents =
+    PointerMotionMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask;
+
+[[nodiscard]] std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+// --- A topmost window ---
+
+void Connection::HoldInput(WindowRecord& record) {
+  if (grabWindow != None && grabWindow != record.Id) {
+    if (const WindowRecord* other = Live(grabWindow)) ReleaseInput(*other);
+  }
+  grabWindow = record.Id;
+  const std::int64_t now = Now();
+  nextGrabTry = now;
+  grabGiveUp = now + kGrabPatience;
+  if (!watchingRoot) {
+    XSelectInput(display, root, SubstructureNotifyMask);
+    watchingRoot = true;
+  }
+  RetryGrabs();
+}
+
+void Connection::RetryGrabs() {
+  if (grabWindow == None || grabGiveUp == 0) return;
+  const std::int64_t now = Now();
+  if (now < nextGrabTry) return;
+  const WindowRecord* record = Live(grabWindow);
+  if (record == nullptr || !record->Form.Visible) {
+    grabGiveUp = 0;
+    return;
+  }
+  // Key events go to the window whatever it selects, and are swallowed
+  // there: the program has no use for them.
+  if (!keyboardGrabbed) {
+    keyboardGrabbed = XGrabKeyboard(display, grabWindow, False, GrabModeAsync, GrabModeAsync,
+                                    CurrentTime) == GrabSuccess;
+  }
+  // Pointer events come in the window's own pixels, whichever window the
+  // pointer is over; the cursor stays the window's own.
+  if (!pointerGrabbed) {
+    pointerGrabbed = XGrabPointer(display, grabWindow, False, kGrabbedPointerEvents, GrabModeAsync,
+                                  GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+  }
+  if ((keyboardGrabbed && pointerGrabbed) || now >= grabGiveUp) {
+    grabGiveUp = 0;
+  } else {
+    nextGrabTry = now + kGrabRetryGap;
+  }
+}
+
+std::optional<std::int64_t> Connection::NanosecondsToNextGrabTry() const {
+  if (grabWindow == None || grabGiveUp == 0) return std::nullopt;
+  return std::max<std::int64_t>(nextGrabTry - Now(), 0);
+}
+
+void Connection::ReleaseInput(const WindowRecord& record) {
+  if (grabWindow != record.Id) return;
+  if (keyboardGrabbed) XUngrabKeyboard(display, CurrentTime);
+  if (pointerGrabbed) XUngrabPointer(display, CurrentTime);
+  keyboardGrabbed = false;
+  pointerGrabbed = false;
+  grabWindow = None;
+  grabGiveUp = 0;
+  if (watchingRoot) {
+    XSelectInput(display, root, NoEventMask);
+    watchingRoot = false;
+  }
+  XFlush(display);
+}
+
+void Connection::OnRootEvent(const XEvent& event) {
+  switch (event.type) {
+    case MapNotify:
+    case ConfigureNotify:
+    case CirculateNotify:
+    case ReparentNotify:
+      KeepAbove();
+      break;
+    default:
+      break;
+  }
+}
+
+// A window mapped or raised over the topmost one goes below it again, with
+// or without a window manager: the window raises itself whenever it is not
+// the top-most child of the root.  Its own raise comes back as one more
+// event, after which it is on top and nothing more happens.
+void Connection::KeepAbove() {
+  const WindowRecord* record = Live(grabWindow);
+  if (record == nullptr || !record->Topmost || !record->Form.Visible) return;
+  const std::vector<::Window> children = ChildrenOf(display, root);
+  if (children.empty() || children.back() == record->Id) return;
+  // Put into another window (a frame): that window's place is not its own.
+  if (std::find(children.begin(), children.end(), record->Id) == children.end()) return;
+  XRaiseWindow(display, record->Id);
+  XFlush(display);
+}
+
+// --- The keyboard on a form ---
+
+bool Connection::IsKeyPressed(const WindowRecord& record, std::size_t control) const noexcept {
+  return control >= record.FirstButton && record.Keys.IsSpacePressed(control - record.FirstButton);
+}
+
+bool Connection::ShowsFocus(const WindowRecord& record, std::size_t control) const noexcept {
+  return record.HasFocus && control >= record.FirstButton &&
+         record.Keys.Focused() == control - record.FirstButton;
+}
+
+void Connection::OnKey(WindowRecord& record, XKeyEvent& key) {
+  // Keys on a window without buttons have no use, and are dropped.
+  if (!record.Keys.HasStops()) return;
+  const KeySym symbol = XLookupKeysym(&key, 0);
+  const bool down = key.type == KeyPress;
+  const auto draw = [this, &record](std::optional<std::size_t> button) {
+    if (button) DrawButton(record, record.FirstButton + *button);
+  };
+  const auto click = [this, &record](std::optional<std::size_t> button) {
+    if (!button) return;
+    XFlush(display);
+    RaiseClick(record.Form, record.Controls[record.FirstButton + *button]->Name);
+  };
+  if (symbol == XK_Tab || symbol == XK_ISO_Left_Tab) {
+    if (!down) return;
+    const std::optional<std::size_t> before = record.Keys.Focused();
+    const bool backward = symbol == XK_ISO_Left_Tab || (key.state & ShiftMask) != 0;
+    if (!record.Keys.Move(backward)) return;
+    draw(before);
+    draw(record.Keys.Focused());
+    XFlush(display);
+    return;
+  }
+  if (symbol == XK_space) {
+    if (down) {
+      draw(record.Keys.SpaceDown());
+      XFlush(display);
+      return;
+    }
+    const std::optional<std::size_t> released = record.Keys.SpaceUp();
+    draw(released);
+    click(released);
+    return;
+  }
+  if ((symbol == XK_Return || symbol == XK_KP_Enter) && down) click(record.Keys.Enter());
+}
+
+// A pressed button takes the focus, as the keyboard would give it.
+void Connection::FocusButtonClicked(WindowRecord& record, std::size_t control) {
+  if (control < record.FirstButton) return;
+  const std::optional<std::size_t> before = record.Keys.Focused();
+  const std::optional<std::size_t> released = record.Keys.CancelSpace();
+  if (!record.Keys.FocusOn(control - record.FirstButton)) {
+    if (released) DrawButton(record, record.FirstButton + *released);
+    return;
+  }
+  if (before) DrawButton(record, record.FirstButton + *before);
+}
+
+void Connection::OnFocusChange(WindowRecord& record, const XFocusChangeEvent& focus) {
+  // Focus that only follows the pointer, or that moves inside the window,
+  // changes nothing for the window.
+  if (focus.detail == NotifyPointer || focus.detail == NotifyPointerRoot ||
+      focus.detail == NotifyDetailNone) {
+    return;
+  }
+  const bool has = focus.type == FocusIn;
+  if (!has && focus.detail == NotifyInferior) return;
+  if (has == record.HasFocus) return;
+  record.HasFocus = has;
+  // A Space held when the keyboard goes elsewhere clicks nothing.
+  if (!has) (void)record.Keys.CancelSpace();
+  if (const auto button = record.Keys.Focused()) DrawButton(record, record.FirstButton + *button);
+  XFlush(display);
+}
+
+void Connection::TakeFocus(WindowRecord& record, Time time) {
+  if (!record.Form.Visible) return;
+  XSetInputFocus(display, record.Id, RevertToParent, time);
+  XFlush(display);
+}
+
+// A managed window takes the keyboard when it first shows on the screen (its
+// first exposure): where a window manager offers it the focus as well, the
+// two agree; where none runs, nobody else would give it.
+void Connection::FocusOnceShown(WindowRecord& record) {
+  if (!record.FocusWanted) return;
+  record.FocusWanted = false;
+  TakeFocus(record, CurrentTime);
+}
+
+}  // namespace lumivane::platform::x11
