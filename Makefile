@@ -6,7 +6,8 @@ SANITIZE_DIR ?= build-sanitize
 WINDOWS_DIR ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+  -DLUMIVANE_WINDOWS_BUILD=$(abspath $(WINDOWS_DIR))
 
 .PHONY: all deps configure build test unit-test sanitize-test windows windows-test bench lint run clean
 
@@ -28,7 +29,8 @@ build: $(BUILD_DIR)/build.ninja
 # undefined-behaviour sanitizers, and the Windows build's under Wine.
 test: unit-test sanitize-test windows-test
 
-unit-test: build
+# The Linux build's tests include those of the Windows program under Wine.
+unit-test: build windows
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 sanitize-test: | deps
@@ -47,10 +49,11 @@ windows: | deps
 	  -DLUMIVANE_MINGW_PREFIX=$(abspath $(WINDOWS_DIR))/deps/mingw >/dev/null
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
-# The Windows build's tests, under Wine in a prefix of the build tree's own.
+# The Windows build's tests, under Wine in a prefix of the build tree's own,
+# on a virtual X display of their own (the pane's test makes windows).
 windows-test: windows
 	@scripts/wine-prefix.sh $(WINDOWS_DIR)
-	@cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(WINDOWS_DIR) && $(CURDIR)/scripts/with-xvfb.sh ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@$(BUILD_DIR)/bench/engine_bench --benchmark_counters_tabular=true
