@@ -64,14 +64,20 @@ void RestoreSpans(PixelSurface& surface) noexcept {
       {surface.PixelCount, static_cast<std::int64_t>(surface.PixelValues.size()),
        static_cast<std::int64_t>(surface.Backup.size())});
   const std::int64_t width = surface.Width;
-  const std::int32_t n = surface.SpanCount;
+  // Entries past the end of any of the lists do not exist: a SpanCount
+  // larger than the lists restores only what they hold.
+  const std::int64_t n = std::min<std::int64_t>(
+      {std::int64_t{surface.SpanCount}, static_cast<std::int64_t>(surface.SpanStarts.size()),
+       static_cast<std::int64_t>(surface.SpanEnds.size()),
+       static_cast<std::int64_t>(surface.SpanWidths.size())});
   std::uint32_t* const live = surface.PixelValues.data();
   const std::uint32_t* const back = surface.Backup.data();
 
-  for (std::int32_t k = 0; k < n && count > 0; ++k) {
-    const std::int64_t start = surface.SpanStarts[k];
-    const std::int64_t end = surface.SpanEnds[k];
-    const std::int64_t w = surface.SpanWidths[k];
+  for (std::int64_t k = 0; k < n && count > 0; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    const std::int64_t start = surface.SpanStarts[at];
+    const std::int64_t end = surface.SpanEnds[at];
+    const std::int64_t w = surface.SpanWidths[at];
     if (w < 0 || end < start) continue;
     if (w >= width - 1) {
       // Rows as long as the surface is wide (or longer) join into one run.

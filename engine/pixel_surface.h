@@ -77,7 +77,8 @@ void FillSurface(PixelSurface& surface, std::uint8_t red, std::uint8_t green,
 // a negative width or with its end before its start restores nothing.  Pixels
 // of an entry that lie outside the surface are left alone, so no entry can
 // write outside it.  Does nothing, and keeps the log, while PixelCount is
-// below 1.
+// below 1.  Entries past the end of any of the three lists are none: a
+// SpanCount larger than the lists restores only the entries they hold.
 void RestoreSpans(PixelSurface& surface) noexcept;
 
 }  // namespace lumivane

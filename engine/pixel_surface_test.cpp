@@ -210,6 +210,32 @@ TEST_F(RestoreSpansTest, NeverWritesOutsideTheSurface) {
   }
 }
 
+TEST_F(RestoreSpansTest, RestoresNothingPastTheEndsOfTheLists) {
+  // Two entries in the lists, a count that claims many more: only the two
+  // are restored, and nothing is read past the lists' ends.
+  Log({{{0, 0, 0}}, {{11, 11, 0}}});
+  s.SpanCount = 1000;
+  RestoreSpans(s);
+  EXPECT_EQ(Restored(), (std::vector<int>{0, 11}));
+  EXPECT_EQ(s.SpanCount, 0);
+  // Lists of unequal lengths: the shortest one decides.
+  Log({{{0, 0, 0}}, {{11, 11, 0}}, {{22, 22, 0}}});
+  SetUp();
+  Log({{{0, 0, 0}}, {{11, 11, 0}}, {{22, 22, 0}}});
+  s.SpanWidths.resize(1);
+  s.SpanEnds.resize(2);
+  s.SpanCount = 3;
+  RestoreSpans(s);
+  EXPECT_EQ(Restored(), (std::vector<int>{0}));
+  // Empty lists and a large count restore nothing.
+  SetUp();
+  Log({});
+  s.SpanCount = std::numeric_limits<std::int32_t>::max();
+  RestoreSpans(s);
+  EXPECT_TRUE(Restored().empty());
+  EXPECT_TRUE(block.GuardsIntact());
+}
+
 TEST_F(RestoreSpansTest, KeepsTheLogWhileTheSurfaceIsEmpty) {
   Log({{{0, 0, 0}}});
   ASSERT_TRUE(BindSurface(s, block.Pixels(), 0, 0));

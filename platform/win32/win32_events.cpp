@@ -121,6 +121,25 @@ LRESULT Connection::FormMessage(WindowRecord& record, UINT message, WPARAM wPara
         ChangeInnerSize(record.Form, record.ClientWidth, record.ClientHeight);
       }
       return 0;
+    case WM_DISPLAYCHANGE: {
+      // The screen changed its size: a borderless top-level form kept above
+      // the others at the screen's corner (the saver) is given the new
+      // screen; its WM_SIZE raises Resize, which rebuilds its picture.
+      const LONG_PTR style = GetWindowLongPtrW(id, GWL_STYLE);
+      const LONG_PTR extended = GetWindowLongPtrW(id, GWL_EXSTYLE);
+      RECT rect{};
+      if (record.Form.Alive && (style & (WS_CHILD | WS_CAPTION | WS_THICKFRAME)) == 0 &&
+          (extended & WS_EX_TOPMOST) != 0 && GetWindowRect(id, &rect) != 0 && rect.left <= 0 &&
+          rect.top <= 0) {
+        const int width = LOWORD(lParam);
+        const int height = HIWORD(lParam);
+        if (width > 0 && height > 0) {
+          SetWindowPos(id, nullptr, rect.left, rect.top, width - rect.left, height - rect.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+      }
+      break;
+    }
     case WM_SETCURSOR:
       if (ApplyCursor(record, reinterpret_cast<HWND>(wParam), LOWORD(lParam))) return TRUE;
       break;

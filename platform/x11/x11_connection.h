@@ -170,6 +170,11 @@ struct X11Desktop::Connection {
   std::int64_t nextGrabTry = 0;
   std::int64_t grabGiveUp = 0;
   bool watchingRoot = false;
+  // RandR's first event number, -1 without the extension; the screen's
+  // size in pixels as last told, so that a change is seen as one.
+  int randrEventBase = -1;
+  std::int32_t screenWidth = 0;
+  std::int32_t screenHeight = 0;
 
   [[nodiscard]] WindowRecord* Find(::Window id) noexcept;
   // The record of a window that is still loaded, or none.
@@ -185,6 +190,9 @@ struct X11Desktop::Connection {
   // Dispatch of X events (x11_events.cpp).
   void DispatchPending();
   void Dispatch(XEvent& event);
+  // The screen changed its size (RandR): a borderless form on the root that
+  // covered the old screen is given the new one, which raises its Resize.
+  void OnScreenChange(XEvent& event);
 
   // The windows (x11_window.cpp).
   void SetTitle(::Window id, const std::string& title);

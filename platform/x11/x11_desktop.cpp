@@ -32,10 +32,11 @@
 //   [X] sizes and positions in twips, at the twips per pixel of Xft.dpi
 //       (15 when it is unset); the outer size adds the frame a window
 //       manager reports in _NET_FRAME_EXTENTS (none without one)
-//   [X] pictures in MIT-SHM segments the server reads in place, or plain
-//       images sent over the connection where shared memory is missing or
-//       the display is not local; Refresh and exposures show them the right
-//       way up, and XSync makes Refresh visible before it returns
+//   [X] pictures in MIT-SHM segments the server reads in place, each attach
+//       checked (its error caught), or plain images sent over the
+//       connection where shared memory is missing, the display is not local
+//       or an attach has failed once (a server in another IPC namespace); Refresh and exposures
+//       show them the right way up, and XSync makes Refresh visible before it returns
 //   [X] BitBlt as XCopyArea on the window, clipped by the server
 //   [X] picture boxes as child windows with a sunken 2-pixel 3-D border
 //       around an inner window that shows the box's picture as a form shows
@@ -64,7 +65,13 @@
 //       about 200 ms
 //   [X] frame pacing at the screen's refresh rate from RandR (60 per second
 //       where it is not told), waiting on the connection in between
-//   [X] OpenAddress: xdg-open with the address as its one argument, no shell
+//   [X] OpenAddress: xdg-open with the address as its one argument, no shell,
+//       through a go-between that closes every descriptor above 2 first
+//   [X] protocol errors: those of windows that have gone, and BadMatch of
+//       the focus and of reparenting, expected and handled; any other kind
+//       told once on stderr
+//   [X] the screen's size followed (RandR): a borderless form that covered
+//       the screen is given the new screen, and its Resize runs
 //   [X] End, a lost display and the last window's destruction end the
 //       process with status 0 at once
 // Does not implement:
@@ -83,18 +90,22 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xresource.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <utility>
 
@@ -121,9 +132,90 @@ constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
       .count();
 }
 
-// Protocol errors (a window that has gone, a refused request) come back as
-// the failing call's result; none of them ends the program.
-int IgnoreProtocolError(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
+// Whether a protocol error is one the desktop expects and handles where it
+// happens: a window that has gone (a host's, another client's, or the
+// program's own destroyed with its host) answers BadWindow or BadDrawable
+// to any request, and its request's call reports the failure where it
+// returns one (WindowRect, MakeChildOf, the titles); the input focus on a
+// window not (yet) viewable and a host that cannot take the window answer
+// BadMatch, after which the focus comes once the window shows
+// (FocusOnceShown) and MakeChildOf reads the parent back.  MIT-SHM's
+// attach catches its own errors (x11_picture.cpp).
+[[nodiscard]] bool ExpectedProtocolError(const XErrorEvent& error) noexcept {
+  if (error.error_code == BadWindow || error.error_code == BadDrawable) return true;
+  return error.error_code == BadMatch &&
+         (error.request_code == X_SetInputFocus || error.request_code == X_ReparentWindow);
+}
+
+// Any other protocol error ends nothing either, but it is a fault: it is
+// told on stderr, once per kind (error code, request's major and minor
+// codes), so that a flood of one kind stays one line.
+int ReportProtocolError(Display* display, XErrorEvent* error) {
+  if (ExpectedProtocolError(*error)) return 0;
+  struct Kind {
+    unsigned char Code;
+    unsigned char Major;
+    unsigned char Minor;
+  };
+  static std::vector<Kind> told;
+  for (const Kind& kind : told) {
+    if (kind.Code == error->error_code && kind.Major == error->request_code &&
+        kind.Minor == error->minor_code) {
+      return 0;
+    }
+  }
+  told.push_back({error->error_code, error->request_code, error->minor_code});
+  char text[128] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr,
+               "lumivane: X protocol error %d (%s) on request %d.%d; further ones of this kind "
+               "are not told\n",
+               error->error_code, text, error->request_code, error->minor_code);
+  return 0;
+}
+
+// Closes every descriptor above 2 of this process: close_range where the
+// kernel has it, else each one listed in /proc/self/fd, else every one below
+// the descriptor limit.  Async-signal-safe (it runs between fork and exec).
+void CloseDescriptorsAbove2() noexcept {
+#ifdef SYS_close_range
+  if (syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return;
+#endif
+  const int directory = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    // Entries are read raw (getdents64), as opendir may allocate.
+    alignas(8) char buffer[4096];
+    for (;;) {
+      const long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (long at = 0; at < got;) {
+        struct Entry {
+          std::uint64_t inode;
+          std::int64_t offset;
+          unsigned short length;
+          unsigned char type;
+          char name[1];
+        };
+        const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
+        int fd = 0;
+        bool number = entry->name[0] != '\0';
+        for (const char* c = entry->name; *c != '\0'; ++c) {
+          if (*c < '0' || *c > '9') {
+            number = false;
+            break;
+          }
+          fd = fd * 10 + (*c - '0');
+        }
+        if (number && fd > 2 && fd != directory) close(fd);
+        at += entry->length;
+      }
+    }
+    close(directory);
+    return;
+  }
+  const long limit = sysconf(_SC_OPEN_MAX);
+  for (long fd = 3; fd < (limit > 0 ? limit : 1024); ++fd) close(static_cast<int>(fd));
+}
 
 // The connection is gone: the program ends, as it would by End.
 int EndOnLostConnection(Display* /*display*/) { _exit(0); }
@@ -258,7 +350,7 @@ void Connection::WaitForNextFrame() {
 
 std::unique_ptr<X11Desktop> X11Desktop::Open(std::string argumentText,
                                              const std::string& displayName) {
-  XSetErrorHandler(IgnoreProtocolError);
+  XSetErrorHandler(ReportProtocolError);
   XSetIOErrorHandler(EndOnLostConnection);
   XrmInitialize();
   Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
@@ -279,6 +371,16 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(std::string argumentText,
   x->twipsPerPixel = TwipsPerPixelOf(display);
   x->picturesShowable = PicturesShowable(display, x->visual, x->depth);
   x->sharedMemory = XShmQueryExtension(display) != 0 && LocalConnection(display);
+  x->screenWidth = DisplayWidth(display, x->screen);
+  x->screenHeight = DisplayHeight(display, x->screen);
+  // The screen's size changes (xrandr, a monitor plugged in) come as
+  // RandR's screen-change events on the root.
+  int randrErrorBase = 0;
+  if (XRRQueryExtension(display, &x->randrEventBase, &randrErrorBase) != 0) {
+    XRRSelectInput(display, x->root, RRScreenChangeNotifyMask);
+  } else {
+    x->randrEventBase = -1;
+  }
   InternAtoms(*x);
   // A key held down sends one release at the end, not one per repeat: a
   // held Space presses a button once.
@@ -325,7 +427,11 @@ void X11Desktop::KeepLoaded(std::unique_ptr<Form> form) {
 }
 
 std::unique_ptr<Picture> X11Desktop::CreateSurfacePicture(std::int32_t width, std::int32_t height) {
-  return X11Picture::Create(x_->display, x_->visual, width, height, x_->sharedMemory);
+  auto picture = X11Picture::Create(x_->display, x_->visual, width, height, x_->sharedMemory);
+  // Shared memory that failed once (a server that cannot attach this
+  // process's segments) fails again: later pictures go plain at once.
+  if (picture && x_->sharedMemory && !picture->Shared()) x_->sharedMemory = false;
+  return picture;
 }
 
 std::int32_t X11Desktop::ScreenWidth() const noexcept {
@@ -474,6 +580,9 @@ bool X11Desktop::OpenAddress(std::string_view address) {
   const pid_t between = fork();
   if (between < 0) return false;
   if (between == 0) {
+    // The opener inherits nothing of this program's but the standard three:
+    // no connection, no file, no pipe of a test or a host.
+    CloseDescriptorsAbove2();
     pid_t opener = 0;
     const int result = posix_spawnp(&opener, program.c_str(), nullptr, nullptr, arguments, environ);
     _exit(result == 0 ? 0 : 1);

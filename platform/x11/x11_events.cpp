@@ -2,11 +2,15 @@
 // the window manager's frame and close requests, the mouse, and the clicks
 // of labels and buttons.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
+#include "platform/form/twips.h"
 #include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_screen.h"
 
 namespace lumivane::platform::x11 {
 
@@ -81,6 +85,10 @@ void X11Desktop::Connection::DispatchPending() {
 }
 
 void X11Desktop::Connection::Dispatch(XEvent& event) {
+  if (randrEventBase >= 0 && event.type == randrEventBase + RRScreenChangeNotify) {
+    OnScreenChange(event);
+    return;
+  }
   // What happens to the root's children: only a topmost window listens.
   if (event.xany.window == root) {
     OnRootEvent(event);
@@ -140,6 +148,41 @@ void X11Desktop::Connection::Dispatch(XEvent& event) {
     default:
       break;
   }
+}
+
+void X11Desktop::Connection::OnScreenChange(XEvent& event) {
+  // Xlib's idea of the screen's size follows the event.
+  XRRUpdateConfiguration(&event);
+  const std::int32_t width = DisplayWidth(display, screen);
+  const std::int32_t height = DisplayHeight(display, screen);
+  if (width == screenWidth && height == screenHeight) return;
+  const std::int32_t oldWidth = screenWidth;
+  const std::int32_t oldHeight = screenHeight;
+  screenWidth = width;
+  screenHeight = height;
+  const std::vector<::Window> onRoot = ChildrenOf(display, root);
+  // By id: a Resize handler may load or unload forms meanwhile.
+  std::vector<::Window> covering;
+  for (const auto& record : windows) {
+    if (!record->Form.Alive || record->Managed) continue;
+    if (std::find(onRoot.begin(), onRoot.end(), record->Id) == onRoot.end()) continue;
+    const std::int32_t left = TwipsToPixels(record->Form.Left, twipsPerPixel);
+    const std::int32_t top = TwipsToPixels(record->Form.Top, twipsPerPixel);
+    if (left <= 0 && top <= 0 && left + static_cast<std::int32_t>(record->XWidth) >= oldWidth &&
+        top + static_cast<std::int32_t>(record->XHeight) >= oldHeight) {
+      covering.push_back(record->Id);
+    }
+  }
+  for (const ::Window id : covering) {
+    WindowRecord* record = Live(id);
+    if (record == nullptr) continue;
+    const std::int32_t left = TwipsToPixels(record->Form.Left, twipsPerPixel);
+    const std::int32_t top = TwipsToPixels(record->Form.Top, twipsPerPixel);
+    // Its Resize rebuilds what it shows for the new size, as at its load.
+    SetInnerSize(*record, width - left, height - top);
+    if (record->Topmost) XRaiseWindow(display, record->Id);
+  }
+  XFlush(display);
 }
 
 void X11Desktop::Connection::OnExpose(WindowRecord* record, const XExposeEvent& expose) {

@@ -13,6 +13,51 @@ namespace {
 // Larger than any screen, small enough that an absurd size is refused.
 constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 27;
 
+// The attach's error trap: while it is set, errors of the one request it
+// watches are recorded here instead of reaching the desktop's handler.
+// Xlib calls handlers on this thread only, within the XSync below.
+struct AttachTrap {
+  unsigned long Serial = 0;  // the serial of XShmAttach's request
+  int MajorOpcode = 0;       // MIT-SHM's
+  int Error = Success;
+  XErrorHandler Previous = nullptr;
+};
+AttachTrap* activeTrap = nullptr;
+
+int TrapAttachError(Display* display, XErrorEvent* error) {
+  AttachTrap* trap = activeTrap;
+  if (trap != nullptr && error->serial == trap->Serial &&
+      error->request_code == trap->MajorOpcode) {
+    trap->Error = error->error_code;
+    return 0;
+  }
+  // Anything else (a request queued before the attach) goes where it would
+  // have gone.
+  return trap != nullptr && trap->Previous != nullptr ? trap->Previous(display, error) : 0;
+}
+
+// Attaches the segment on the server's side and waits for the verdict:
+// true when the server holds it, false when it refused (a server in
+// another IPC namespace, or not allowed to read the segment).
+bool AttachChecked(Display* display, XShmSegmentInfo& segment) {
+  int major = 0;
+  int firstEvent = 0;
+  int firstError = 0;
+  if (XQueryExtension(display, "MIT-SHM", &major, &firstEvent, &firstError) == 0) return false;
+  // Errors of requests queued before are dealt with before the trap is set.
+  XSync(display, False);
+  AttachTrap trap;
+  trap.MajorOpcode = major;
+  trap.Serial = NextRequest(display);
+  trap.Previous = XSetErrorHandler(TrapAttachError);
+  activeTrap = &trap;
+  const Status sent = XShmAttach(display, &segment);
+  XSync(display, False);
+  activeTrap = nullptr;
+  XSetErrorHandler(trap.Previous);
+  return sent != 0 && trap.Error == Success;
+}
+
 }  // namespace
 
 std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual, std::int32_t width,
@@ -36,8 +81,7 @@ std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual,
           picture->segment_.shmaddr = static_cast<char*>(address);
           picture->segment_.readOnly = True;
           image->data = picture->segment_.shmaddr;
-          if (XShmAttach(display, &picture->segment_) != 0) {
-            XSync(display, False);
+          if (AttachChecked(display, picture->segment_)) {
             // Marked for removal once both sides hold it: the segment goes
             // with the last detach, also when the process dies.
             shmctl(id, IPC_RMID, nullptr);

@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 
 #include <jpeglib.h>
 
@@ -134,16 +138,163 @@ std::optional<std::vector<std::uint8_t>> EncodeJpeg(const Still& still, int qual
   return file;
 }
 
-std::string WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-  if (path.empty()) return "no output file named";
-  const std::size_t slash = path.find_last_of('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty()) return path + ": names a directory, not a file";
-  // Hidden, beside the target, so that the rename stays on one file system.
-  std::string temporary = directory + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
+namespace {
+
+// The named temporary file of a write in progress, removed by the signal
+// handlers when the process is ended (Ctrl+C, a kill, a lost terminal, or
+// the file-size limit) before it is in place.  Only async-signal-safe calls
+// touch it from the handlers.
+char pendingName[4096] = {};
+volatile std::sig_atomic_t pendingSet = 0;
+
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+extern "C" void RemovePendingAndDie(int signal) {
+  if (pendingSet != 0) ::unlink(pendingName);
+  // The default action ends the process as the signal would have.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  ::raise(signal);
+}
+
+// The handlers for the length of one write; the ones before come back
+// after it.
+class PendingCleanup {
+ public:
+  PendingCleanup() {
+    struct sigaction action {};
+    action.sa_handler = RemovePendingAndDie;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kCleanedSignals) sigaddset(&action.sa_mask, signal);
+    for (std::size_t i = 0; i < std::size(kCleanedSignals); ++i) {
+      ::sigaction(kCleanedSignals[i], &action, &previous_[i]);
+      // An ignored signal stays ignored (nohup; SIGXFSZ ignored makes the
+      // write fail with EFBIG, which removes the file as any failure does).
+      if (previous_[i].sa_handler == SIG_IGN)
+        ::sigaction(kCleanedSignals[i], &previous_[i], nullptr);
+    }
+  }
+  ~PendingCleanup() {
+    Forget();
+    for (std::size_t i = 0; i < std::size(kCleanedSignals); ++i) {
+      ::sigaction(kCleanedSignals[i], &previous_[i], nullptr);
+    }
+  }
+  PendingCleanup(const PendingCleanup&) = delete;
+  PendingCleanup& operator=(const PendingCleanup&) = delete;
+
+  // Names the file to remove; false when the name is too long to keep.
+  static bool Name(const std::string& name) {
+    if (name.size() >= sizeof pendingName) return false;
+    pendingSet = 0;
+    std::memcpy(pendingName, name.c_str(), name.size() + 1);
+    pendingSet = 1;
+    return true;
+  }
+  static void Forget() { pendingSet = 0; }
+
+ private:
+  struct sigaction previous_[std::size(kCleanedSignals)]{};
+};
+
+// A name for a temporary file beside the target, hidden, not yet taken.
+[[nodiscard]] std::string TemporaryName(const std::string& prefix, unsigned attempt) {
+  static unsigned counter = 0;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^
+                            (static_cast<unsigned long>(::getpid()) << 20U) ^ (++counter * 7919U) ^
+                            attempt;
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%06lx", mix & 0xFFFFFFUL);
+  return prefix + suffix;
+}
+
+// The write through an unnamed file of the target's directory (O_TMPFILE):
+// while it is written nothing in the directory has a name, so a process
+// that dies leaves nothing behind.  Once complete and on disk it gets a
+// temporary name (linkat) that is at once renamed over the target.  Empty
+// optional when the file system offers no unnamed files: the caller falls
+// back to a named temporary file.
+[[nodiscard]] std::optional<std::string> WriteThroughUnnamed(const std::string& directory,
+                                                             const std::string& prefix,
+                                                             const std::string& path,
+                                                             std::span<const std::uint8_t> bytes) {
+#ifdef O_TMPFILE
+  // The mode is masked by the umask: the permissions a new file gets.
+  const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) {
+      // ENOENT: a kernel without O_TMPFILE sees O_DIRECTORY alone, or the
+      // directory is missing, which the fallback reports.
+      if (errno != ENOENT || ::access(directory.c_str(), F_OK) == 0) return std::nullopt;
+    }
+    return SystemError("cannot write " + path);
+  }
+  std::string failure;
+  if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) failure = SystemError("cannot write " + path);
+  if (failure.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    bool linked = false;
+    for (unsigned attempt = 0; attempt < 100 && !linked; ++attempt) {
+      const std::string temporary = TemporaryName(prefix, attempt);
+      if (!PendingCleanup::Name(temporary)) {
+        failure = path + ": the name is too long";
+        break;
+      }
+      int result = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW);
+      if (result != 0 && errno == ENOENT) {
+        // No /proc: the descriptor itself, where the process may do that.
+        result = ::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH);
+      }
+      if (result != 0) {
+        PendingCleanup::Forget();
+        if (errno == EEXIST) continue;
+        failure = SystemError("cannot write " + path);
+        break;
+      }
+      linked = true;
+      if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        failure = SystemError("cannot write " + path);
+        ::unlink(temporary.c_str());
+      }
+      PendingCleanup::Forget();
+    }
+    if (!linked && failure.empty()) failure = "cannot write " + path + ": no free temporary name";
+  }
+  if (::close(fd) != 0 && failure.empty()) failure = SystemError("cannot write " + path);
+  return failure;
+#else
+  (void)directory;
+  (void)prefix;
+  (void)path;
+  (void)bytes;
+  return std::nullopt;
+#endif
+}
+
+// The write through a named temporary file beside the target, renamed over
+// it when complete; removed on failure and by the signal handlers.
+[[nodiscard]] std::string WriteThroughNamed(const std::string& prefix, const std::string& path,
+                                            std::span<const std::uint8_t> bytes) {
+  std::string temporary = prefix + ".XXXXXX";
+  // Blocked while the file gets its name into the handlers' sight.
+  sigset_t cleaned;
+  sigset_t before;
+  sigemptyset(&cleaned);
+  for (const int signal : kCleanedSignals) sigaddset(&cleaned, signal);
+  ::sigprocmask(SIG_BLOCK, &cleaned, &before);
   const int fd = ::mkstemp(temporary.data());
+  const bool named = fd >= 0 && PendingCleanup::Name(temporary);
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   if (fd < 0) return SystemError("cannot write " + path);
+  if (!named) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return path + ": the name is too long";
+  }
   // mkstemp makes the file private; the result gets what a new file gets.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -158,7 +309,26 @@ std::string WriteFileAtomically(const std::string& path, std::span<const std::ui
     failure = SystemError("cannot write " + path);
   }
   if (!failure.empty()) ::unlink(temporary.c_str());
+  PendingCleanup::Forget();
   return failure;
+}
+
+}  // namespace
+
+std::string WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                TemporaryFile how) {
+  if (path.empty()) return "no output file named";
+  const std::size_t slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) return path + ": names a directory, not a file";
+  // Hidden, beside the target, so that the rename stays on one file system.
+  const std::string prefix = directory + (slash == std::string::npos ? "/." : ".") + name;
+  const PendingCleanup cleanup;
+  if (how == TemporaryFile::UnnamedWhereOffered) {
+    if (auto result = WriteThroughUnnamed(directory, prefix, path, bytes)) return *result;
+  }
+  return WriteThroughNamed(prefix, path, bytes);
 }
 
 }  // namespace lumivane::render

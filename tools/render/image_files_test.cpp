@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +221,66 @@ TEST(RenderProgram, TheSameRequestWritesTheSameBytes) {
   const auto decoded = DecodePng(ReadAll(scratch.File("c.png")));
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded->Pixels, SaverStill().Pixels);
+}
+
+// A child process under a file-size limit of 1000 bytes writes more than
+// that over a file that is there: it fails (EFBIG) or is ended (SIGXFSZ),
+// and either way the file keeps what it held and nothing else is left.
+void ExpectFileSizeLimitLeavesNothing(TemporaryFile how, bool ignoreSignal) {
+  ScratchDirectory scratch;
+  const std::string path = scratch.File("keep.png");
+  ASSERT_EQ(WriteFileAtomically(path, std::vector<std::uint8_t>{9, 9, 9}), "");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    if (ignoreSignal) ::signal(SIGXFSZ, SIG_IGN);
+    const std::string failure = WriteFileAtomically(path, std::vector<std::uint8_t>(20000, 1), how);
+    ::_exit(failure.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (ignoreSignal) {
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the write must fail";
+  } else {
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  }
+  EXPECT_EQ(ReadAll(path), (std::vector<std::uint8_t>{9, 9, 9}));
+  EXPECT_EQ(scratch.Names(), std::vector<std::string>{"keep.png"});
+}
+
+TEST(ImageFiles, TheFileSizeLimitLeavesTheTargetAndNoOtherFile) {
+  ExpectFileSizeLimitLeavesNothing(TemporaryFile::UnnamedWhereOffered, false);
+  ExpectFileSizeLimitLeavesNothing(TemporaryFile::UnnamedWhereOffered, true);
+  // The named fallback: its file is removed by the handler, or on failure.
+  ExpectFileSizeLimitLeavesNothing(TemporaryFile::NamedOnly, false);
+  ExpectFileSizeLimitLeavesNothing(TemporaryFile::NamedOnly, true);
+}
+
+TEST(ImageFiles, TheNamedFallbackReplacesTheFileWhole) {
+  ScratchDirectory scratch;
+  const std::string path = scratch.File("still.png");
+  ASSERT_EQ(WriteFileAtomically(path, std::vector<std::uint8_t>(1000, 7), TemporaryFile::NamedOnly),
+            "");
+  ASSERT_EQ(WriteFileAtomically(path, std::vector<std::uint8_t>{4, 5}, TemporaryFile::NamedOnly),
+            "");
+  EXPECT_EQ(ReadAll(path), (std::vector<std::uint8_t>{4, 5}));
+  EXPECT_EQ(scratch.Names(), std::vector<std::string>{"still.png"});
+}
+
+TEST(RenderProgram, KilledByTheFileSizeLimitItLeavesTheTargetAsItWas) {
+  if (std::system("command -v prlimit >/dev/null 2>&1") != 0) GTEST_SKIP() << "no prlimit";
+  ScratchDirectory scratch;
+  const std::string path = scratch.File("big.png");
+  ASSERT_EQ(WriteFileAtomically(path, std::vector<std::uint8_t>{9, 9, 9}), "");
+  const std::string command = std::string("prlimit --fsize=1000 ") + LUMIVANE_RENDER_BINARY +
+                              " --size 300x200 " + path + " >/dev/null 2>&1";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadAll(path), (std::vector<std::uint8_t>{9, 9, 9}));
+  EXPECT_EQ(scratch.Names(), std::vector<std::string>{"big.png"});
 }
 
 }  // namespace

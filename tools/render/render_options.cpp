@@ -31,9 +31,13 @@ template <class Integer>
 // A finite decimal number filling the whole text, e.g. 7, -3 or 4321.25.
 [[nodiscard]] std::optional<double> RealNumber(std::string_view text) {
   double value = 0.0;
+  // A leading plus is a number's sign too; from_chars takes only the minus.
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
+  // Decimal with a fraction of any length and an exponent: 7, 4321.25,
+  // 1e6, 2.5E-3.  Rounded to the nearest double.
   const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
     return std::nullopt;
   }
@@ -85,7 +89,8 @@ template <class Integer>
   if (name == "--seed") {
     const auto seed = RealNumber(value);
     if (!seed)
-      return "--seed wants a number, e.g. 7 or 4321.25, not \"" + std::string(value) + "\"";
+      return "--seed wants a number (finite, decimal), e.g. 7, 4321.25 or 1e6, not \"" +
+             std::string(value) + "\"";
     options.Request.Seed = *seed;
     return std::nullopt;
   }
@@ -183,8 +188,10 @@ Options:
                        1 to 16384, at most 33554432 pixels in all)
   --seed NUMBER        the time of day, in seconds since midnight, that the
                        saver sees when it seeds its random generator (at start
-                       and each time it begins a new picture); any number,
-                       fraction allowed (default 0).  The same seed, size and
+                       and each time it begins a new picture); any finite
+                       decimal number, with sign, fraction of any length and
+                       exponent allowed, e.g. -3, 4321.25 or 1e6 (default
+                       0).  The same seed, size and
                        batches always give the same file.
   --batches COUNT      how many batches the saver paints, about 34 dabs each
                        (default 101, one full picture; 1 to 1000000).  The
