@@ -1,0 +1,44 @@
+// The command line of lumivane-hack, the saver's entry point for screen-saver
+// hosts that hand it a window to draw in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/x11/x11_host_desktop_options.h"
+
+namespace lumivane::hack {
+
+// Where the hack draws and at what pace: the host desktop's own options.
+using Placement = platform::x11::HostPlacement;
+using HackOptions = platform::x11::HostOptions;
+
+struct ShowHelp {};
+
+// What was wrong with the command line, as one line for the user.
+struct UsageError {
+  std::string Message;
+};
+
+using ParsedCommandLine = std::variant<HackOptions, ShowHelp, UsageError>;
+
+// Reads the arguments after the program's name.  Options take one dash or
+// two ("-root", "--root"), their values as the next argument.  The window
+// id is decimal or hexadecimal with 0x.  Without any placement option the
+// host's window (hostWindow, from XSCREENSAVER_WINDOW) is taken when it is
+// given, else a window of the hack's own.
+[[nodiscard]] ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
+                                                 std::optional<std::string_view> hostWindow);
+
+// A window id as the hosts write it: decimal, or hexadecimal after 0x or
+// 0X; empty when the text is not one, or is 0.
+[[nodiscard]] std::optional<std::uint64_t> ParseWindowId(std::string_view text);
+
+// The text --help prints.
+[[nodiscard]] std::string UsageText();
+
+}  // namespace lumivane::hack
