@@ -5,11 +5,12 @@ BUILD_TYPE ?= Release
 SANITIZE_DIR ?= build-sanitize
 WINDOWS_DIR ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
   -DLUMIVANE_WINDOWS_BUILD=$(abspath $(WINDOWS_DIR))
 
-.PHONY: all deps configure build test unit-test sanitize-test windows windows-test bench lint run clean
+.PHONY: all deps configure build test unit-test sanitize-test windows windows-test bench lint run clean fuzz
 
 all: build
 
@@ -55,6 +56,26 @@ windows-test: windows
 	@scripts/wine-prefix.sh $(WINDOWS_DIR)
 	@cd $(WINDOWS_DIR) && $(CURDIR)/scripts/with-xvfb.sh ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets of fuzz/, built with clang in $(FUZZ_DIR), each run
+# for FUZZ_SECONDS on a copy of its committed seed corpus.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = engine window_number password_switch dispatch
+fuzz: | deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLUMIVANE_FUZZ=ON -DLUMIVANE_TESTS=OFF -DLUMIVANE_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$t && cp -n fuzz/corpus/$$t/* $(FUZZ_DIR)/corpus/$$t/ 2>/dev/null; \
+	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
+	  if ! $(FUZZ_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	      -artifact_prefix=$(FUZZ_DIR)/fuzz_$$t- $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t \
+	      >$(FUZZ_DIR)/fuzz_$$t.log 2>&1; then \
+	    tail -40 $(FUZZ_DIR)/fuzz_$$t.log; exit 1; \
+	  fi; \
+	  grep -E "stat::number_of_executed_units" $(FUZZ_DIR)/fuzz_$$t.log; \
+	done
+
 bench: build
 	@$(BUILD_DIR)/bench/engine_bench --benchmark_counters_tabular=true
 	@if [ -x $(BUILD_DIR)/bench/x11_bench ]; then \
@@ -66,6 +87,18 @@ lint: build
 
 run: build
 	@scripts/run.sh $(BUILD_DIR)
+
+.PHONY: install deb
+
+# The programs, man pages and the screen-saver host's files under $(PREFIX),
+# below $(DESTDIR) when it is set.
+install: build
+	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The Debian package, $(BUILD_DIR)/lumivane_<version>_<arch>.deb, checked
+# in a throw-away root.
+deb: build
+	@scripts/test-deb.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)

@@ -10,20 +10,39 @@
 //                      a second of yields (the desktop holds every timer to
 //                      one tick per 55 ms: about 18)
 //   ProgramMemory      resident memory of a running `lumivane /s`
+//   RunningCpu         the share of one core that the running program and
+//                      the X server take together over 20 s, for the saver
+//                      (/s), the settings dialog (/c) and, as the yardstick,
+//                      popsquares drawing on the root window; with the
+//                      program's resident memory
+//   FirstPicture       milliseconds from starting `lumivane /s` to its
+//                      first picture on the screen
+//
+// LUMIVANE_BENCH_PROGRAM, where set, names the program the running
+// benchmarks start instead of the one built beside them.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/x11/testing/xvfb_session.h"
 #include "platform/x11/x11_desktop.h"
 #include "program/module_variables.h"
+#include "program/window_titles.h"
 #include "saver/saver_window.h"
 #include "saver/testing/saver_probe.h"
 
@@ -139,6 +158,11 @@ BENCHMARK_DEFINE_F(OnXvfb, TimerPace)(benchmark::State& state) {
 }
 BENCHMARK_REGISTER_F(OnXvfb, TimerPace)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
+std::string Program() {
+  const char* chosen = std::getenv("LUMIVANE_BENCH_PROGRAM");
+  return chosen != nullptr && *chosen != '\0' ? chosen : LUMIVANE_PROGRAM;
+}
+
 // Kilobytes of VmRSS in /proc/<pid>/status; 0 when it cannot be read.
 long ResidentKilobytes(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -151,7 +175,7 @@ long ResidentKilobytes(pid_t pid) {
 
 BENCHMARK_DEFINE_F(OnXvfb, ProgramMemory)(benchmark::State& state) {
   if (!desktop) return;
-  ProgramRun run(LUMIVANE_PROGRAM, server->Name(), {"/s"});
+  ProgramRun run(Program(), server->Name(), {"/s"});
   if (!WaitUntil([&] { return server->Viewable(server->FindTitled("Lumivane_Main")); })) {
     state.SkipWithError("the saver did not show");
     return;
@@ -167,6 +191,197 @@ BENCHMARK_DEFINE_F(OnXvfb, ProgramMemory)(benchmark::State& state) {
   state.counters["resident_MiB"] = static_cast<double>(peak) / 1024.0;
 }
 BENCHMARK_REGISTER_F(OnXvfb, ProgramMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Clock ticks of user and system time a process has used; -1 when its stat
+// cannot be read.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The command name may hold spaces; the fields after it may not.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long utime = -1;
+  long stime = -1;
+  // State is field 3; utime and stime are fields 14 and 15.
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number == 14) utime = std::stol(field);
+    if (number == 15) stime = std::stol(field);
+  }
+  return utime < 0 || stime < 0 ? -1 : utime + stime;
+}
+
+// The benchmark's own X server: its child process named Xvfb (one lives at a
+// time, the fixture's).
+pid_t ServerPid() {
+  const pid_t self = getpid();
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return -1;
+  pid_t found = -1;
+  while (const dirent* entry = readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat("/proc/" + name + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto open = text.find('(');
+    const auto close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == self && text.substr(open + 1, close - open - 1) == "Xvfb") {
+      found = static_cast<pid_t>(std::stol(name));
+      break;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+constexpr auto kCpuWindow = std::chrono::seconds(20);
+
+// Starts the program on the fixture's server, waits until it shows, then
+// counts the CPU time of it and of the server over kCpuWindow.
+void MeasureRunningCpu(benchmark::State& state, const XvfbSession& server,
+                       const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& shownTitle) {
+  const pid_t serverPid = ServerPid();
+  if (serverPid <= 0) {
+    state.SkipWithError("the X server's process is not to be found");
+    return;
+  }
+  ProgramRun run(program, server.Name(), arguments);
+  const bool shown = shownTitle.empty() ||
+                     WaitUntil([&] { return server.Viewable(server.FindTitled(shownTitle)); });
+  if (!run.Started() || !shown) {
+    state.SkipWithError("the program did not show");
+    return;
+  }
+  // Past the start-up, so that the steady state is what counts.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
+  double programShare = 0;
+  double serverShare = 0;
+  long peak = 0;
+  for (auto _ : state) {
+    const long programBefore = CpuTicks(run.Pid());
+    const long serverBefore = CpuTicks(serverPid);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + kCpuWindow;
+    while (std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      peak = std::max(peak, ResidentKilobytes(run.Pid()));
+    }
+    const long programAfter = CpuTicks(run.Pid());
+    const long serverAfter = CpuTicks(serverPid);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (programBefore < 0 || programAfter < 0 || serverBefore < 0 || serverAfter < 0) {
+      state.SkipWithError("the program ended while it was measured");
+      return;
+    }
+    programShare =
+        100.0 * static_cast<double>(programAfter - programBefore) / ticksPerSecond / seconds;
+    serverShare =
+        100.0 * static_cast<double>(serverAfter - serverBefore) / ticksPerSecond / seconds;
+  }
+  state.counters["program_percent"] = programShare;
+  state.counters["server_percent"] = serverShare;
+  state.counters["total_percent"] = programShare + serverShare;
+  state.counters["resident_MiB"] = static_cast<double>(peak) / 1024.0;
+}
+
+BENCHMARK_DEFINE_F(OnXvfb, RunningCpuSaver)(benchmark::State& state) {
+  if (!desktop) return;
+  MeasureRunningCpu(state, *server, Program(), {"/s"}, std::string(kSaverTitle));
+}
+BENCHMARK_REGISTER_F(OnXvfb, RunningCpuSaver)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+BENCHMARK_DEFINE_F(OnXvfb, RunningCpuSettings)(benchmark::State& state) {
+  if (!desktop) return;
+  MeasureRunningCpu(state, *server, Program(), {"/c"}, std::string(kSettingsTitle));
+}
+BENCHMARK_REGISTER_F(OnXvfb, RunningCpuSettings)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// Debian's package xscreensaver-data puts its programs here.
+constexpr const char* kYardstick = "/usr/libexec/xscreensaver/popsquares";
+
+BENCHMARK_DEFINE_F(OnXvfb, RunningCpuYardstick)(benchmark::State& state) {
+  if (!desktop) return;
+  if (access(kYardstick, X_OK) != 0) {
+    state.SkipWithError("popsquares is not installed (package xscreensaver-data)");
+    return;
+  }
+  // It draws on the root window and has no window to wait for.
+  MeasureRunningCpu(state, *server, kYardstick, {"-root"}, "");
+}
+BENCHMARK_REGISTER_F(OnXvfb, RunningCpuYardstick)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// Whether the screen shows the saver's white ground at any of a few points:
+// the first picture is white but for a few dabs, which cannot cover them
+// all.
+bool ShowsWhite(Display* display, ::Window root) {
+  constexpr std::array<std::array<int, 2>, 5> kPoints = {{{kWidth / 2, kHeight / 2},
+                                                          {100, 100},
+                                                          {kWidth - 100, 100},
+                                                          {100, kHeight - 100},
+                                                          {kWidth - 100, kHeight - 100}}};
+  for (const auto& point : kPoints) {
+    XImage* image = XGetImage(display, root, point[0], point[1], 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) continue;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    if ((pixel & 0xFFFFFF) == 0xFFFFFF) return true;
+  }
+  return false;
+}
+
+BENCHMARK_DEFINE_F(OnXvfb, FirstPicture)(benchmark::State& state) {
+  if (!desktop) return;
+  auto* display = static_cast<Display*>(server->Connection());
+  const ::Window root = server->Root();
+  std::vector<double> times;
+  for (auto _ : state) {
+    // The previous run's picture has gone with its window.
+    if (!WaitUntil([&] { return !ShowsWhite(display, root); })) {
+      state.SkipWithError("the screen kept the last picture");
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(10);
+    ProgramRun run(Program(), server->Name(), {"/s"});
+    // Polled closely: the start-up takes a few tens of milliseconds.
+    bool shown = false;
+    while (!(shown = ShowsWhite(display, root)) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!shown) {
+      state.SkipWithError("the saver showed no picture");
+      return;
+    }
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+    state.SetIterationTime(times.back() / 1000.0);
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
+}
+BENCHMARK_REGISTER_F(OnXvfb, FirstPicture)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace lumivane

@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Production files outside a backend's folder that pick that backend.
-factories=(tools/render/still_renderer.cpp)
+factories=(tools/render/still_renderer.cpp hack/main.cpp hack/hack_options.h)
 
 if [ "$#" -gt 0 ]; then files=("$@"); else mapfile -t files < <(git ls-files '*.h' '*.cpp' '*.in'); fi
 
@@ -28,7 +28,7 @@ fail() {  # file line include reason
 
 is_test_side() {
   case "$1" in
-    *_test.cpp | */testing/* | bench/*) return 0 ;;
+    *_test.cpp | */testing/* | bench/* | fuzz/*) return 0 ;;
   esac
   return 1
 }
