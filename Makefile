@@ -78,6 +78,8 @@ fuzz: | deps
 
 bench: build
 	@$(BUILD_DIR)/bench/engine_bench --benchmark_counters_tabular=true
+	@if [ -x $(BUILD_DIR)/bench/peers_bench ]; then \
+	  OMP_NUM_THREADS=1 $(BUILD_DIR)/bench/peers_bench --benchmark_counters_tabular=true; fi
 	@if [ -x $(BUILD_DIR)/bench/x11_bench ]; then \
 	  $(BUILD_DIR)/bench/x11_bench --benchmark_counters_tabular=true; fi
 

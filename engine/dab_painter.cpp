@@ -35,16 +35,12 @@ struct DabGeometry {
   std::int32_t columns;  // box width in pixels (w + 1)
   std::int32_t rows;     // box height in pixels (h + 1)
   std::int32_t start;    // index of the box's lower-left pixel
+  // Ramp coverage in Singles is trusted where its value lies at least this
+  // far from a half (see RampCoverage); 0 when the Single form is not used.
+  float rampLimit;
 };
 
 inline float HeldAsSingle(double v) noexcept { return static_cast<float>(v); }
-
-// u / 255 held as a Single, for every coverage.
-constexpr std::array<float, 256> kStepFractions = [] {
-  std::array<float, 256> f{};
-  for (int u = 0; u < 256; ++u) f[u] = static_cast<float>(u / 255.0);
-  return f;
-}();
 
 template <std::int32_t kKind>
 inline std::uint32_t UpdatePixel(std::uint32_t pixel, int u, const BrushState& brush,
@@ -66,15 +62,12 @@ inline std::uint32_t UpdatePixel(std::uint32_t pixel, int u, const BrushState& b
     ng = MixChannel(g, 255 - g, c);
     nr = MixChannel(r, 255 - r, c);
   } else {
-    // hue += 60 degrees * u / 255
-    step.StepFraction = kStepFractions[static_cast<std::size_t>(u)];
-    step.StepBlue = static_cast<float>(b);
-    step.StepGreen = static_cast<float>(g);
-    step.StepRed = static_cast<float>(r);
-    RotateHue(step);
-    nb = SaturateNearestByte(step.StepBlue);
-    ng = SaturateNearestByte(step.StepGreen);
-    nr = SaturateNearestByte(step.StepRed);
+    // hue += 60 degrees * u / 255, in the whole-number form of RotateHue
+    static_cast<void>(step);
+    const HueBytes turned = RotateHueBytes(r, g, b, static_cast<std::uint32_t>(u));
+    nb = turned.Blue;
+    ng = turned.Green;
+    nr = turned.Red;
   }
   return (pixel & 0xFF000000u) | nr << 16 | ng << 8 | nb;
 }
@@ -83,6 +76,9 @@ inline std::uint32_t UpdatePixel(std::uint32_t pixel, int u, const BrushState& b
 // fit a table on the stack: every row of a dab walks the same column
 // distances, so dx * dx is worked out once per column rather than per pixel.
 constexpr std::int32_t kStripColumns = 256;
+// Room past a strip's columns for whole four-column groups that start at its
+// last column (their extra columns are never painted).
+constexpr std::int32_t kStripPadding = 8;
 
 // A run of columns first .. last of one row; empty when last < first.
 struct Run {
@@ -95,21 +91,60 @@ struct Run {
 // summed in double and held as a Single.  Along the row dx only grows, so d2
 // falls to its least value at column `nearest` and rises after it: the
 // columns whose d2 lies below any bound form one run around `nearest`.
+//
+// Where SSE2 is there the row's d2 are worked out once, four at a time, into
+// `squares` (with room for a four-column group starting at any column; the
+// columns past count have an infinite dx * dx, so no bound takes them in), and
+// a run is found by testing every column of it at once: the same tests give
+// the same run as a bisection would, without its unforeseeable branches.
 class RowDistances {
  public:
-  RowDistances(const double* dxSquared, std::int32_t count, std::int32_t nearest,
-               double dySquared) noexcept
-      : dxSquared_(dxSquared), count_(count), nearest_(nearest), dySquared_(dySquared) {}
-
-  [[nodiscard]] float At(std::int32_t c) const noexcept {
-    return HeldAsSingle(dxSquared_[c] + dySquared_);
+  RowDistances(const double* dxSquared, std::int32_t count, std::int32_t nearest, double dySquared,
+               float* squares) noexcept
+      : dxSquared_(dxSquared),
+        squares_(squares),
+        count_(count),
+        nearest_(nearest),
+        dySquared_(dySquared) {
+#if defined(__SSE2__)
+    const __m128d dy2 = _mm_set1_pd(dySquared);
+    for (std::int32_t c = 0; c < count + 3; c += 4) {
+      const __m128 low = _mm_cvtpd_ps(_mm_add_pd(_mm_loadu_pd(dxSquared + c), dy2));
+      const __m128 high = _mm_cvtpd_ps(_mm_add_pd(_mm_loadu_pd(dxSquared + c + 2), dy2));
+      _mm_storeu_ps(squares + c, _mm_movelh_ps(low, high));
+    }
+#endif
   }
 
-  // The columns of `within` for which inside(d2) holds, where inside holds on
-  // one run around `nearest` (a bound test such as !(d2 >= bound)).
-  template <typename Inside>
-  [[nodiscard]] Run Where(Run within, Inside inside) const noexcept {
+  [[nodiscard]] float At(std::int32_t c) const noexcept {
+#if defined(__SSE2__)
+    return squares_[c];
+#else
+    return HeldAsSingle(dxSquared_[c] + dySquared_);
+#endif
+  }
+
+  // The columns of `within` whose d2 lies below `bound`: !(d2 >= bound), or
+  // with kOrEqual !(d2 > bound).  `within` is empty or holds `nearest`.
+  template <bool kOrEqual>
+  [[nodiscard]] Run Where(Run within, float bound) const noexcept {
+    const auto inside = [bound](float d2) { return kOrEqual ? !(d2 > bound) : !(d2 >= bound); };
     if (within.empty() || !inside(At(nearest_))) return {0, -1};
+#if defined(__SSE2__)
+    const __m128 limit = _mm_set1_ps(bound);
+    std::int32_t first = -1, last = -1;
+    for (std::int32_t c = within.first & ~3; c <= within.last; c += 4) {
+      const __m128 d2 = _mm_loadu_ps(squares_ + c);
+      auto bits = static_cast<unsigned>(
+          _mm_movemask_ps(kOrEqual ? _mm_cmpngt_ps(d2, limit) : _mm_cmpnge_ps(d2, limit)));
+      if (c < within.first) bits &= ~0u << (within.first - c);
+      if (c + 3 > within.last) bits &= (1u << (within.last - c + 1)) - 1;
+      if (bits == 0) continue;
+      if (first < 0) first = c + std::countr_zero(bits);
+      last = c + 31 - std::countl_zero(bits);
+    }
+    return {first, last};
+#else
     std::int32_t lo = within.first, hi = nearest_;  // first column inside
     while (lo < hi) {
       const std::int32_t mid = lo + (hi - lo) / 2;
@@ -129,15 +164,18 @@ class RowDistances {
         hi = mid - 1;
     }
     return {first, lo};
+#endif
   }
 
   [[nodiscard]] std::int32_t count() const noexcept { return count_; }
+  [[nodiscard]] const float* squares() const noexcept { return squares_; }
 
  private:
-  const double* dxSquared_;
+  [[maybe_unused]] const double* dxSquared_;  // read where SSE2 is missing
+  const float* squares_;
   std::int32_t count_;
   std::int32_t nearest_;
-  double dySquared_;
+  [[maybe_unused]] double dySquared_;
 };
 
 // nearest(v), halves to even, for 0 <= v < 2^51, in a form that vectorises:
@@ -154,31 +192,171 @@ inline double RoundHalfEven(double v) noexcept {
 // (reach > 0, so no pixel inside the reach comes out below -0.5); it keeps
 // every other input in range.
 template <bool kInner>
+inline std::int32_t RampAt(const RowDistances& row, std::int32_t c, const DabGeometry& g) noexcept {
+  const double root = std::sqrt(static_cast<double>(row.At(c)));
+  const double v =
+      kInner ? root - static_cast<double>(g.innerStart) : static_cast<double>(g.reach) - root;
+  return static_cast<std::int32_t>(RoundHalfEven(std::min(std::max(v, 0.0), g.peak)));
+}
+
+// Four columns at a time, the square root and the difference are taken in
+// Singles: sqrtps and subps, each correctly rounded, put the clamped value at
+// most 2^-22 * (reach + |q|) * 1.01 from the Double one (reach bounds every
+// root inside the reach).  Where the Single value lies further than that from
+// a half, both round to the same whole number (the clamp, to whole-number
+// bounds, moves neither across a half); where it does not, the columns of the
+// group are worked out in Doubles.  rampLimit is 0.5 less four times that
+// bound, or 0 when the bound is too wide for the Single form to help.
+template <bool kInner>
 inline void RampCoverage(const RowDistances& row, Run run, const DabGeometry& g,
                          std::int32_t* u) noexcept {
-  const double reach = g.reach;
-  const double q = g.innerStart;
-  const double peak = g.peak;
-  for (std::int32_t c = run.first; c <= run.last; ++c) {
-    const double root = std::sqrt(static_cast<double>(row.At(c)));
-    const double v = kInner ? root - q : reach - root;
-    u[c] = static_cast<std::int32_t>(RoundHalfEven(std::min(std::max(v, 0.0), peak)));
+  std::int32_t c = run.first;
+#if defined(__SSE2__)
+  if (g.rampLimit > 0.0f) {
+    const float* const squares = row.squares();
+    const __m128 offset = _mm_set1_ps(kInner ? g.innerStart : g.reach);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 peak = _mm_set1_ps(static_cast<float>(g.peak));
+    const __m128 limit = _mm_set1_ps(g.rampLimit);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    for (; c + 3 <= run.last; c += 4) {
+      const __m128 root = _mm_sqrt_ps(_mm_loadu_ps(squares + c));
+      const __m128 v = kInner ? _mm_sub_ps(root, offset) : _mm_sub_ps(offset, root);
+      const __m128 capped = _mm_min_ps(_mm_max_ps(v, zero), peak);
+      const __m128i whole = _mm_cvtps_epi32(capped);
+      const __m128 off = _mm_and_ps(_mm_sub_ps(capped, _mm_cvtepi32_ps(whole)), magnitude);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(u + c), whole);
+      if (_mm_movemask_ps(_mm_cmpnlt_ps(off, limit)) != 0) {
+        for (std::int32_t k = c; k < c + 4; ++k) u[k] = RampAt<kInner>(row, k, g);
+      }
+    }
+    if (c <= run.last) {
+      // The last one to three columns: a whole group (squares has room for
+      // it), of which only the run's columns are kept.
+      const __m128 root = _mm_sqrt_ps(_mm_loadu_ps(squares + c));
+      const __m128 v = kInner ? _mm_sub_ps(root, offset) : _mm_sub_ps(offset, root);
+      const __m128 capped = _mm_min_ps(_mm_max_ps(v, zero), peak);
+      const __m128i whole = _mm_cvtps_epi32(capped);
+      const __m128 off = _mm_and_ps(_mm_sub_ps(capped, _mm_cvtepi32_ps(whole)), magnitude);
+      const int doubtful = _mm_movemask_ps(_mm_cmpnlt_ps(off, limit));
+      alignas(16) std::int32_t group[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(group), whole);
+      for (std::int32_t k = c; k <= run.last; ++k) {
+        u[k] = (doubtful >> (k - c) & 1) != 0 ? RampAt<kInner>(row, k, g) : group[k - c];
+      }
+      c = run.last + 1;
+    }
   }
+#endif
+  for (; c <= run.last; ++c) u[c] = RampAt<kInner>(row, c, g);
 }
 
 inline void FlatCoverage(Run run, const DabGeometry& g, std::int32_t* u) noexcept {
   std::fill(u + run.first, u + run.last + 1, static_cast<std::int32_t>(g.peak));
 }
 
+#if defined(__SSE2__)
+// Hue turns of eight pixels, in 16-bit lanes: RotateHueBytes, branch-free.
+// pixels are the 32-bit values of the eight (low four, high four), u16 their
+// coverages.  The reserved byte keeps its value.
+inline void TurnEightPixels(__m128i& low, __m128i& high, __m128i u16) noexcept {
+  const __m128i byteMask = _mm_set1_epi32(0xFF);
+  const auto channel = [&](int shift) {
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, shift), byteMask),
+                           _mm_and_si128(_mm_srli_epi32(high, shift), byteMask));
+  };
+  const __m128i b = channel(0);
+  const __m128i g = channel(8);
+  const __m128i r = channel(16);
+  const auto select = [](__m128i mask, __m128i a, __m128i other) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, other));
+  };
+  const __m128i largest = _mm_max_epi16(r, _mm_max_epi16(g, b));
+  const __m128i smallest = _mm_min_epi16(r, _mm_min_epi16(g, b));
+  // n = nearest(spread * u / 255) = ((spread * u + 127) * 0x8081) >> 23
+  const __m128i product =
+      _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(largest, smallest), u16), _mm_set1_epi16(127));
+  const __m128i n =
+      _mm_srli_epi16(_mm_mulhi_epu16(product, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+  // The six sixths of RotateHue, with its comparisons and their ties.
+  const __m128i rBelowB = _mm_cmplt_epi16(r, b);
+  const __m128i rBelowG = _mm_cmplt_epi16(r, g);
+  const __m128i gBelowB = _mm_cmplt_epi16(g, b);
+  const __m128i rAboveG = _mm_cmpgt_epi16(r, g);
+  const __m128i bBelowG = _mm_cmplt_epi16(b, g);
+  const __m128i sixthA = _mm_and_si128(_mm_and_si128(rBelowB, rBelowG), gBelowB);     // fall g, r
+  const __m128i sixthB = _mm_andnot_si128(gBelowB, _mm_and_si128(rBelowB, rBelowG));  // rise b, g
+  const __m128i sixthC = _mm_andnot_si128(rBelowG, rBelowB);                          // rise r, b
+  const __m128i sixthD = _mm_andnot_si128(rBelowB, _mm_and_si128(rAboveG, bBelowG));  // rise g, r
+  const __m128i sixthE =
+      _mm_andnot_si128(rBelowB, _mm_andnot_si128(bBelowG, rAboveG));  // fall b, g
+  const __m128i movesG = _mm_or_si128(sixthA, sixthD);                // g moves, r is its neighbour
+  const __m128i movesB = _mm_or_si128(sixthB, sixthE);                // b moves, g is its neighbour
+  const __m128i movesR = _mm_andnot_si128(_mm_or_si128(movesG, movesB), _mm_set1_epi16(-1));
+  const __m128i falls =
+      _mm_andnot_si128(_mm_or_si128(_mm_or_si128(sixthB, sixthC), sixthD), _mm_set1_epi16(-1));
+  const __m128i moving = select(movesG, g, select(movesB, b, r));
+  const __m128i neighbour = select(movesG, r, select(movesB, g, b));
+  const __m128i gap = _mm_sub_epi16(neighbour, moving);
+  const __m128i distance = _mm_max_epi16(gap, _mm_sub_epi16(_mm_setzero_si128(), gap));
+  const __m128i travel = _mm_min_epi16(n, distance);
+  const __m128i overshoot = _mm_sub_epi16(n, travel);
+  const auto signed_ = [&](__m128i v) { return _mm_sub_epi16(_mm_xor_si128(v, falls), falls); };
+  const __m128i moved = _mm_add_epi16(moving, signed_(travel));
+  const __m128i pushed = _mm_sub_epi16(neighbour, signed_(overshoot));
+  const __m128i nb = select(movesB, moved, select(movesR, pushed, b));
+  const __m128i ng = select(movesG, moved, select(movesB, pushed, g));
+  const __m128i nr = select(movesR, moved, select(movesG, pushed, r));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i reserved = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const auto repack = [&](__m128i pixels, __m128i b32, __m128i g32, __m128i r32) {
+    return _mm_or_si128(
+        _mm_and_si128(pixels, reserved),
+        _mm_or_si128(_mm_or_si128(b32, _mm_slli_epi32(g32, 8)), _mm_slli_epi32(r32, 16)));
+  };
+  low = repack(low, _mm_unpacklo_epi16(nb, zero), _mm_unpacklo_epi16(ng, zero),
+               _mm_unpacklo_epi16(nr, zero));
+  high = repack(high, _mm_unpackhi_epi16(nb, zero), _mm_unpackhi_epi16(ng, zero),
+                _mm_unpackhi_epi16(nr, zero));
+}
+
+// Writes a group of four updated pixels through to the background: the
+// lanes of bits `lanes` (bit k for pixel k), and with kSkipZero only those
+// whose coverage is above 0.  The background is only stored to, never read:
+// a read would wait for its line where a store does not.
+template <bool kSkipZero>
+inline void WriteThrough(std::uint32_t* backup, __m128i pixels, __m128i u32,
+                         int lanes = 0xF) noexcept {
+  if constexpr (kSkipZero) {
+    lanes &= _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(u32, _mm_setzero_si128())));
+  }
+  if (lanes == 0xF) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(backup), pixels);
+    return;
+  }
+  alignas(16) std::uint32_t values[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(values), pixels);
+  for (int k = 0; k < 4; ++k) {
+    if ((lanes >> k & 1) != 0) backup[k] = values[k];
+  }
+}
+#endif
+
 // Updates the pixels of a run whose coverage is in u[]; ring dabs skip a
 // pixel whose coverage is 0.  Permanent dabs write each updated pixel through
-// to the background.  Colour and inversion dabs mix four pixels at a time
-// where they can; a pixel mixed with coverage 0 keeps its value, so only a
-// permanent ring dab, which must not write a skipped pixel through, looks at
-// the coverages of a group first.
+// to the background.  Groups of pixels are updated at a time where they can:
+// a pixel updated with coverage 0 keeps its value (for every Kind), so only
+// a permanent ring dab, which must not write a skipped pixel through, looks
+// at the coverages of a group, to keep the background of its skipped pixels.
+//
+// The last one to three pixels of a run are updated as one group of four
+// too: the run's last four columns, or for a run of fewer, four columns of
+// the strip's `columns` around it.  The group's other pixels are updated with
+// coverage 0, which leaves them as they are, and keep their background.
 template <std::int32_t kKind, bool kSkipZero, bool kLogSpans>
 inline void UpdateRun(Run run, const std::int32_t* u, std::uint8_t* rowBytes,
-                      std::uint32_t* rowBackup, const BrushState& brush, HueStep& step) noexcept {
+                      std::uint32_t* rowBackup, std::int32_t columns, const BrushState& brush,
+                      HueStep& step) noexcept {
   const auto update = [&](std::int32_t c) {
     if (kSkipZero && u[c] <= 0) return;
     std::uint8_t* p = rowBytes + std::size_t{4} * static_cast<std::size_t>(c);
@@ -190,20 +368,90 @@ inline void UpdateRun(Run run, const std::int32_t* u, std::uint8_t* rowBytes,
   };
   std::int32_t c = run.first;
 #if defined(__SSE2__)
+  // The tail group: its first column and which of its lanes belong to the run.
+  const auto tailGroup = [&](std::int32_t from, std::int32_t* group, int& lanes) {
+    // Back over the run's own last pixels where the run is long enough: the
+    // group then touches no cache line the run does not.
+    const std::int32_t at =
+        run.last - run.first >= 3 ? run.last - 3 : (from + 3 < columns ? from : columns - 4);
+    // Lanes from - at .. run.last - at belong to the run.
+    lanes = (0xF << (from - at)) & (0xF >> (3 - (run.last - at)));
+    alignas(16) static constexpr std::int32_t kLaneMasks[16][4] = {
+        {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},
+        {0, 0, -1, 0},  {-1, 0, -1, 0},  {0, -1, -1, 0},  {-1, -1, -1, 0},
+        {0, 0, 0, -1},  {-1, 0, 0, -1},  {0, -1, 0, -1},  {-1, -1, 0, -1},
+        {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kLaneMasks[lanes]));
+    _mm_store_si128(reinterpret_cast<__m128i*>(group),
+                    _mm_and_si128(mask, _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + at))));
+    return at;
+  };
+  const bool tailFits = columns >= 4;
   if constexpr (kKind != kKindHue) {
     const __m128i target = _mm_set1_epi32(static_cast<int>(
         std::uint32_t{brush.Red} << 16 | std::uint32_t{brush.Green} << 8 | brush.Blue));
     for (; c + 3 <= run.last; c += 4) {
-      if constexpr (kSkipZero && !kLogSpans) {
-        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + c));
-        if (_mm_movemask_epi8(_mm_cmpgt_epi32(group, _mm_setzero_si128())) != 0xFFFF) {
-          for (std::int32_t k = c; k < c + 4; ++k) update(k);
-          continue;
-        }
-      }
       std::uint8_t* p = rowBytes + std::size_t{4} * static_cast<std::size_t>(c);
       MixFourPixels<kKind == kKindInvert>(p, u + c, target);
-      if constexpr (!kLogSpans) std::memcpy(rowBackup + c, p, 16);
+      if constexpr (!kLogSpans) {
+        WriteThrough<kSkipZero>(rowBackup + c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + c)));
+      }
+    }
+    if (c <= run.last && tailFits) {
+      alignas(16) std::int32_t group[4];
+      int lanes = 0;
+      const std::int32_t at = tailGroup(c, group, lanes);
+      std::uint8_t* p = rowBytes + std::size_t{4} * static_cast<std::size_t>(at);
+      MixFourPixels<kKind == kKindInvert>(p, group, target);
+      if constexpr (!kLogSpans) {
+        WriteThrough<kSkipZero>(rowBackup + at,
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                _mm_load_si128(reinterpret_cast<const __m128i*>(group)), lanes);
+      }
+      c = run.last + 1;
+    }
+  } else {
+    const auto load = [](const void* from) {
+      return _mm_loadu_si128(static_cast<const __m128i*>(from));
+    };
+    const auto store = [](void* to, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(to), v); };
+    for (; c + 7 <= run.last; c += 8) {
+      std::uint8_t* p = rowBytes + std::size_t{4} * static_cast<std::size_t>(c);
+      const __m128i uLow = load(u + c);
+      const __m128i uHigh = load(u + c + 4);
+      __m128i low = load(p);
+      __m128i high = load(p + 16);
+      TurnEightPixels(low, high, _mm_packs_epi32(uLow, uHigh));
+      store(p, low);
+      store(p + 16, high);
+      if constexpr (!kLogSpans) {
+        WriteThrough<kSkipZero>(rowBackup + c, low, uLow);
+        WriteThrough<kSkipZero>(rowBackup + c + 4, high, uHigh);
+      }
+    }
+    if (c + 3 <= run.last) {
+      std::uint8_t* p = rowBytes + std::size_t{4} * static_cast<std::size_t>(c);
+      const __m128i uLow = load(u + c);
+      __m128i low = load(p);
+      __m128i high = _mm_setzero_si128();
+      TurnEightPixels(low, high, _mm_packs_epi32(uLow, _mm_setzero_si128()));
+      store(p, low);
+      if constexpr (!kLogSpans) WriteThrough<kSkipZero>(rowBackup + c, low, uLow);
+      c += 4;
+    }
+    if (c <= run.last && tailFits) {
+      alignas(16) std::int32_t group[4];
+      int lanes = 0;
+      const std::int32_t at = tailGroup(c, group, lanes);
+      std::uint8_t* p = rowBytes + std::size_t{4} * static_cast<std::size_t>(at);
+      const __m128i uLow = _mm_load_si128(reinterpret_cast<const __m128i*>(group));
+      __m128i low = load(p);
+      __m128i high = _mm_setzero_si128();
+      TurnEightPixels(low, high, _mm_packs_epi32(uLow, _mm_setzero_si128()));
+      store(p, low);
+      if constexpr (!kLogSpans) WriteThrough<kSkipZero>(rowBackup + at, low, uLow, lanes);
+      c = run.last + 1;
     }
   }
 #endif
@@ -234,17 +482,14 @@ void PaintBox(const DabGeometry& g, PixelSurface& surface, const BrushState& bru
   std::uint8_t* const bytes = surface.PixelBytes.data();
   std::uint32_t* const backup = surface.Backup.data();
   const std::int32_t width = surface.Width;
-  std::array<double, kStripColumns> dxSquared;
-  std::array<std::int32_t, kStripColumns> coverage;
+  std::array<double, kStripColumns + kStripPadding> dxSquared;
+  std::array<float, kStripColumns + kStripPadding> squares;
+  std::array<std::int32_t, kStripColumns + kStripPadding> coverage;
 
   const float reachSquared = g.reachSquared;
   const float outerSquared = g.outerSquared;
   const float bandSquared = g.bandSquared;
   const float holeSquared = g.holeSquared;
-  const auto inReach = [=](float d2) { return !(d2 >= reachSquared); };
-  const auto notOuter = [=](float d2) { return !(d2 > outerSquared); };
-  const auto notBand = [=](float d2) { return !(d2 >= bandSquared); };
-  const auto notInner = [=](float d2) { return !(d2 > holeSquared); };
 
   float dx = g.dx0;  // carried from strip to strip: the walk of the whole row
   for (std::int32_t first = 0; first < g.columns; first += kStripColumns) {
@@ -257,37 +502,37 @@ void PaintBox(const DabGeometry& g, PixelSurface& surface, const BrushState& bru
       }
       dx = HeldAsSingle(static_cast<double>(dx) + g.scale);
     }
+    // Room for the four-column groups of RowDistances: beyond every bound.
+    for (std::int32_t c = count; c < count + kStripPadding; ++c) {
+      dxSquared[static_cast<std::size_t>(c)] = std::numeric_limits<double>::infinity();
+    }
+    // A run's last group may read coverages next to the run (and mask them
+    // off): every one it can read holds a value.
+    std::fill(coverage.begin(), coverage.begin() + count + kStripPadding, 0);
     float dy = g.dy0;
     std::size_t row = static_cast<std::size_t>(g.start) + static_cast<std::size_t>(first);
     for (std::int32_t k = 0; k < g.rows; ++k, row += static_cast<std::size_t>(width)) {
       const RowDistances distances(dxSquared.data(), count, nearest,
-                                   HeldAsSingle(static_cast<double>(dy) * dy));
+                                   HeldAsSingle(static_cast<double>(dy) * dy), squares.data());
       dy = HeldAsSingle(static_cast<double>(dy) + g.scale);
       std::uint8_t* const rowBytes = bytes + 4 * row;
       std::uint32_t* const rowBackup = backup + row;
       std::int32_t* const u = coverage.data();
 
-      const Run reach = distances.Where({0, count - 1}, inReach);
+      const Run reach = distances.Where<false>({0, count - 1}, reachSquared);
       if (reach.empty()) continue;
       if constexpr (!kRing) {
         RampCoverage<false>(distances, reach, g, u);
-        UpdateRun<kKind, false, kLogSpans>(reach, u, rowBytes, rowBackup, brush, step);
+        UpdateRun<kKind, false, kLogSpans>(reach, u, rowBytes, rowBackup, count, brush, step);
       } else {
-        const Run band = distances.Where(reach, notOuter);
-        const Run inner = Within(band, distances.Where(band, notBand));
-        const Run hole = Within(inner, distances.Where(inner, notInner));
-        for (const Run run : Around(reach, band)) {
-          RampCoverage<false>(distances, run, g, u);
-          UpdateRun<kKind, true, kLogSpans>(run, u, rowBytes, rowBackup, brush, step);
-        }
-        for (const Run run : Around(band, inner)) {
-          FlatCoverage(run, g, u);
-          UpdateRun<kKind, true, kLogSpans>(run, u, rowBytes, rowBackup, brush, step);
-        }
-        for (const Run run : Around(inner, hole)) {
-          RampCoverage<true>(distances, run, g, u);
-          UpdateRun<kKind, true, kLogSpans>(run, u, rowBytes, rowBackup, brush, step);
-        }
+        const Run band = distances.Where<true>(reach, outerSquared);
+        const Run inner = Within(band, distances.Where<false>(band, bandSquared));
+        const Run hole = Within(inner, distances.Where<true>(inner, holeSquared));
+        for (const Run run : Around(reach, band)) RampCoverage<false>(distances, run, g, u);
+        for (const Run run : Around(band, inner)) FlatCoverage(run, g, u);
+        for (const Run run : Around(inner, hole)) RampCoverage<true>(distances, run, g, u);
+        if (!hole.empty()) std::fill(u + hole.first, u + hole.last + 1, 0);
+        UpdateRun<kKind, true, kLogSpans>(reach, u, rowBytes, rowBackup, count, brush, step);
       }
     }
   }
@@ -387,6 +632,14 @@ void DabPainter::StampDab(PixelSurface& surface, float x, float y) {
 
   g.dx0 = HeldAsSingle((static_cast<double>(x0) - x) * g.scale);
   g.dy0 = HeldAsSingle((static_cast<double>(y0) - y) * g.scale);
+  {
+    // See RampCoverage: four times the bound on the Single form's error.
+    const double bound = 4.0 * 1.01 *
+                         std::ldexp(std::fabs(static_cast<double>(g.reach)) +
+                                        std::fabs(static_cast<double>(g.innerStart)),
+                                    -22);
+    g.rampLimit = bound < 0.25 ? std::nextafter(HeldAsSingle(0.5 - bound), 0.0f) : 0.0f;
+  }
   g.columns = w + 1;
   g.rows = h + 1;
   g.start = x0 + y0 * surface.Width;

@@ -427,6 +427,37 @@ TEST(StampDabTest, FastLoopsMatchThePlainStampingBitForBit) {
   EXPECT_TRUE(fast.GuardsIntact());
 }
 
+// Ramp coverage is worked out in Singles where that is provably the same and
+// in Doubles where a value comes near a half or the reach is too wide for the
+// Single bound: edges from a hundredth to thousands put dabs on both sides.
+TEST(StampDabTest, SingleAndDoubleRampsMatchThePlainStampingOverEveryReach) {
+  constexpr std::int32_t kWidth = 83, kHeight = 67;
+  Canvas fast(kWidth, kHeight), plain(kWidth, kHeight);
+  Scribble(fast.surface, 7);
+  Scribble(plain.surface, 7);
+  DabPainter painter;
+  HueStep step;
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<float> exponent(-2.0f, 5.5f);
+  std::vector<RandomDab> dabs = RandomDabs(9, 1500, kWidth, kHeight);
+  for (std::size_t n = 0; n < dabs.size(); ++n) {
+    RandomDab& d = dabs[n];
+    d.brush.EdgeFactor = std::pow(10.0f, exponent(rng));
+    painter.Brush = d.brush;
+    painter.StampDab(fast.surface, d.x, d.y);
+    reference::ReferenceStampDab(d.brush, step, plain.surface, d.x, d.y);
+    ASSERT_TRUE(std::equal(fast.surface.PixelValues.begin(), fast.surface.PixelValues.end(),
+                           plain.surface.PixelValues.begin()))
+        << "dab " << n << " kind " << d.brush.Kind << " edge " << d.brush.EdgeFactor;
+    ASSERT_EQ(fast.surface.Backup, plain.surface.Backup) << "dab " << n;
+    if (n % 50 == 49) {
+      RestoreSpans(fast.surface);
+      RestoreSpans(plain.surface);
+    }
+  }
+  EXPECT_TRUE(fast.GuardsIntact());
+}
+
 TEST(StampDabTest, WideDabsMatchThePlainStampingAcrossColumnStrips) {
   constexpr std::int32_t kWidth = 700, kHeight = 9;
   for (std::int32_t kind : {kKindMix, kKindHue, kKindInvert}) {

@@ -78,4 +78,65 @@ inline void RotateHue(HueStep& step) noexcept {
   }
 }
 
+// The same turn in whole numbers, for whole-number channels 0..255 and the
+// fraction held as Single(u / 255) of a coverage u 0..255 (what every dab
+// gives): the channels RotateHue leaves, each rounded to the nearest byte.
+//
+// Why it is the same: the moving channel moves by x = spread * f, where f is
+// u / 255 held as a Single.  spread * u / 255 is never a half (2 * spread * u
+// is even, 255 * odd is odd), so it lies at least 1/510 from one, while f, the
+// Single rounding of the moved channel and the overshoot's roundings put the
+// channels at most about 2^-15 off the exact values.  Each channel RotateHue
+// leaves therefore rounds to what the exact value rounds to: with
+// n = nearest(spread * u / 255) and d the distance from the moving channel to
+// its neighbour, the moving channel moves by min(n, d) and the neighbour moves
+// back by n - min(n, d).  (Landing within 2^-15 of the neighbour, crossing or
+// not, rounds to the neighbour either way.)  hue_rotation_test.cpp holds the
+// two forms to each other over every pixel and coverage.
+struct HueBytes {
+  std::uint32_t Red;
+  std::uint32_t Green;
+  std::uint32_t Blue;
+};
+
+[[nodiscard]] constexpr HueBytes RotateHueBytes(std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                                                std::uint32_t u) noexcept {
+  const std::uint32_t largest = r > g ? (r > b ? r : b) : (g > b ? g : b);
+  const std::uint32_t smallest = r < g ? (r < b ? r : b) : (g < b ? g : b);
+  const std::uint32_t n = ((largest - smallest) * u + 127) * 0x8081u >> 23;
+  // Rising: moving goes up to neighbour; falling: down to it.
+  const auto rise = [n](std::uint32_t& moving, std::uint32_t& neighbour) {
+    const std::uint32_t d = neighbour - moving;
+    const std::uint32_t t = n < d ? n : d;
+    moving += t;
+    neighbour -= n - t;
+  };
+  const auto fall = [n](std::uint32_t& moving, std::uint32_t& neighbour) {
+    const std::uint32_t d = moving - neighbour;
+    const std::uint32_t t = n < d ? n : d;
+    moving -= t;
+    neighbour += n - t;
+  };
+  if (r < b) {
+    if (r < g) {
+      if (g < b) {
+        fall(g, r);
+      } else {
+        rise(b, g);
+      }
+    } else {
+      rise(r, b);
+    }
+  } else if (r > g) {
+    if (b < g) {
+      rise(g, r);
+    } else {
+      fall(b, g);
+    }
+  } else {
+    fall(r, b);
+  }
+  return {r, g, b};
+}
+
 }  // namespace lumivane

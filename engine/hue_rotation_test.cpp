@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
+
+#include "engine/numeric.h"
 
 namespace lumivane {
 namespace {
@@ -133,6 +136,54 @@ TEST(RotateHueTest, AddsSixtyDegreesTimesTheStepAndKeepsValueAndSaturation) {
     ASSERT_NEAR(turned, 60.0 * fraction, 2e-3)
         << c.r << "," << c.g << "," << c.b << " by " << fraction;
   }
+}
+
+// ------------------------------------------- the whole-number form of a dab
+
+// How many pixels and coverages on which RotateHueBytes and RotateHue, its
+// channels rounded to bytes, disagree; each colour r, g, b in 0..255 with
+// component steps `step`, each coverage in `coverages`.
+template <typename Coverages>
+long HueFormsDisagree(int step, const Coverages& coverages) {
+  long disagree = 0;
+  for (const std::uint32_t u : coverages) {
+    const auto fraction = static_cast<float>(u / 255.0);
+    for (std::uint32_t r = 0; r < 256; r += static_cast<std::uint32_t>(step)) {
+      for (std::uint32_t g = 0; g < 256; g += static_cast<std::uint32_t>(step)) {
+        for (std::uint32_t b = 0; b < 256; b += static_cast<std::uint32_t>(step)) {
+          const HueStep turned =
+              Turn({static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)}, fraction);
+          const HueBytes bytes = RotateHueBytes(r, g, b, u);
+          disagree += SaturateNearestByte(turned.StepRed) != bytes.Red ||
+                      SaturateNearestByte(turned.StepGreen) != bytes.Green ||
+                      SaturateNearestByte(turned.StepBlue) != bytes.Blue;
+        }
+      }
+    }
+  }
+  return disagree;
+}
+
+std::vector<std::uint32_t> AllCoverages() {
+  std::vector<std::uint32_t> all(256);
+  for (std::uint32_t u = 0; u < 256; ++u) all[u] = u;
+  return all;
+}
+
+TEST(RotateHueBytesTest, MatchesRotateHueOnEveryColourAtKeyCoverages) {
+  const std::uint32_t coverages[] = {1, 128, 255};
+  EXPECT_EQ(HueFormsDisagree(1, coverages), 0);
+}
+
+TEST(RotateHueBytesTest, MatchesRotateHueOnEveryCoverageOverAColourGrid) {
+  // Steps of 5 reach 255: the grid holds greys, pure colours and both ends.
+  EXPECT_EQ(HueFormsDisagree(5, AllCoverages()), 0);
+}
+
+// Every pixel and every coverage, 2^32 turns: a minute or two on one core.
+// Run with --gtest_also_run_disabled_tests --gtest_filter='*Exhaustive*'.
+TEST(RotateHueBytesTest, DISABLED_ExhaustiveMatchesRotateHueEverywhere) {
+  EXPECT_EQ(HueFormsDisagree(1, AllCoverages()), 0);
 }
 
 }  // namespace

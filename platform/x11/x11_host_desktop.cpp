@@ -20,12 +20,12 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,34 +94,31 @@ class HostTimer;
 struct HostDesktop::Connection {
   Display* display = nullptr;
   ::Window window = None;
-  bool ownWindow = false;
   Visual* visual = nullptr;
-  int width = 0;
-  int height = 0;
   GC gc = nullptr;
   XFontStruct* font = nullptr;
-  bool sharedMemory = false;
   Atom deleteWindow = None;
-  int signalPipeRead = -1;
-
+  platform::Picture* picture = nullptr;
   std::chrono::microseconds delay{55'000};
   Clock::time_point nextTick = Clock::now();
-  bool inTick = false;
+  Clock::time_point countStart = Clock::now();
   std::vector<HostTimer*> timers;
-
-  // The form on the window, and whether its first Show has come.
+  // The form on the window.
   platform::FormEvents events;
-  bool formLive = false;
-  bool shown = false;
-  platform::Picture* picture = nullptr;
-
   std::vector<std::unique_ptr<platform::Form>> kept;
   platform::RandomGenerator random;
-
-  bool showFps = false;
+  int width = 0;
+  int height = 0;
+  int signalPipeRead = -1;
   int ticksCounted = 0;
-  Clock::time_point countStart = Clock::now();
   char fpsText[32] = "";
+  bool ownWindow = false;
+  bool sharedMemory = false;
+  bool inTick = false;
+  // Whether the form is live and whether its first Show has come.
+  bool formLive = false;
+  bool shown = false;
+  bool showFps = false;
 
   [[nodiscard]] bool StopRequested() const {
     char bytes[16];

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <png.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,8 +204,8 @@ class PendingCleanup {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   const unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^
-                            (static_cast<unsigned long>(::getpid()) << 20U) ^ (++counter * 7919U) ^
-                            attempt;
+                            (static_cast<unsigned long>(::getpid()) << 20U) ^
+                            (static_cast<unsigned long>(++counter) * 7919U) ^ attempt;
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%06lx", mix & 0xFFFFFFUL);
   return prefix + suffix;
