@@ -13,8 +13,9 @@
 
 #include "engine/testing/single_steps.h"
 #include "platform/fake/fake_desktop.h"
+#include "program/mode_character.h"
+#include "program/window_titles.h"
 #include "saver/testing/saver_probe.h"
-#include "startup/mode_dispatch.h"
 
 namespace lumivane {
 
@@ -25,7 +26,6 @@ using platform::fake::ProgramState;
 using platform::fake::ScreenImage;
 using testing_support::Below;
 
-constexpr const char* kDesktopKey = "Control Panel\\desktop";
 constexpr int kPasses = 500;
 constexpr int kBlocks = 6000;
 constexpr std::uint32_t kWhite = 0x00FFFFFF;
@@ -36,12 +36,17 @@ class SaverRun {
   explicit SaverRun(std::string arguments, std::int16_t usePassword = 0,
                     std::optional<std::deque<std::int32_t>> verifier = std::nullopt)
       : desktop_(std::move(arguments), 320, 240) {
-    desktop_.SetRegistryValue(
-        kDesktopKey, "ScreenSaveUsePassword",
-        {platform::fake::kRegistryDword, {static_cast<std::uint8_t>(usePassword), 0, 0, 0}});
     desktop_.SetPasswordVerifier(std::move(verifier));
     desktop_.SetClock(4321.25);
-    desktop_.Start([&] { Main(desktop_, module_); });
+    // What start-up hands the saver: the cursor hidden in the /s mode, the
+    // password switch read, then the window loaded.
+    desktop_.Start([&, usePassword] {
+      if (ModeCharacter(desktop_.ArgumentText()) == 'S') {
+        module_.lngCursorCount = desktop_.ShowCursor(false);
+      }
+      module_.intUsePassword = usePassword;
+      (void)LoadLumivane_S(desktop_, module_);
+    });
     saver_ = desktop_.FindForm<Lumivane_S>();
     window_ = desktop_.WindowTitled(kSaverTitle);
   }

@@ -4,8 +4,7 @@
 # - engine/ includes only itself and the standard library;
 # - platform/ outside its backends includes only platform/;
 # - program/ includes nothing above it; saver/ and settings/ include neither
-#   each other nor startup/ (their tests may start the program through
-#   startup/, as it really starts);
+#   each other nor startup/, their tests included;
 # - a backend (platform/fake, platform/x11, platform/win32) and the system's
 #   own headers are included only inside the backend's folder, by the
 #   factory that picks it, and by tests and benchmarks;
@@ -125,9 +124,6 @@ for file in "${files[@]}"; do
       saver | settings)
         case "$inc_top" in
           engine | platform | program | resources | "$top") ;;
-          startup)
-            $test_side ||
-              fail "$file" "$line" "$shown" "a window folder never includes startup/" ;;
           *) fail "$file" "$line" "$shown" "$top/ never includes $inc_top/" ;;
         esac
         ;;

@@ -12,9 +12,9 @@
 #include "engine/testing/single_steps.h"
 #include "engine/trig.h"
 #include "platform/fake/fake_desktop.h"
+#include "program/window_titles.h"
 #include "settings/preview_brush.h"
 #include "settings/settings_dialog.h"
-#include "startup/mode_dispatch.h"
 
 namespace lumivane {
 
@@ -90,7 +90,11 @@ class DialogRun {
   ModuleVariables& Module() { return module_; }
 
   void Run() {
-    desktop_.Start([this] { Main(desktop_, module_); });
+    // As start-up runs the /c mode: the dialog shown modally, then the end.
+    desktop_.Start([this] {
+      ShowLumivane_P(desktop_, module_);
+      desktop_.End();
+    });
   }
   [[nodiscard]] platform::WindowHandle Window() const {
     return desktop_.WindowTitled(kSettingsTitle);
