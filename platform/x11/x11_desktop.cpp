@@ -79,12 +79,12 @@
 //       services (absent), which X desktops do not have
 //   [ ] showing pictures on visuals other than 24-bit TrueColor in 32-bit
 //       pixels (they are kept, not shown)
-//       itself (override-redirect windows have no "above" state)
 //
 // The desktop's files: x11_events.cpp dispatches the X events, x11_window.cpp
 // and x11_form.cpp hold the forms' windows and their making, x11_paint.cpp
-// and x11_controls.cpp their painting, x11_mouse.cpp the pointer, and
-// x11_screen.cpp what the screen tells and shows beyond the forms.
+// and x11_controls.cpp their painting, x11_mouse.cpp the pointer,
+// x11_screen.cpp what the screen tells and shows beyond the forms, and
+// x11_services.cpp the desktop's services beyond the forms.
 #include "platform/x11/x11_desktop.h"
 
 #include <X11/XKBlib.h>
@@ -97,9 +97,6 @@
 #include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -172,49 +169,6 @@ int ReportProtocolError(Display* display, XErrorEvent* error) {
                "are not told\n",
                error->error_code, text, error->request_code, error->minor_code);
   return 0;
-}
-
-// Closes every descriptor above 2 of this process: close_range where the
-// kernel has it, else each one listed in /proc/self/fd, else every one below
-// the descriptor limit.  Async-signal-safe (it runs between fork and exec).
-void CloseDescriptorsAbove2() noexcept {
-#ifdef SYS_close_range
-  if (syscall(SYS_close_range, 3U, ~0U, 0U) == 0) return;
-#endif
-  const int directory = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    // Entries are read raw (getdents64), as opendir may allocate.
-    alignas(8) char buffer[4096];
-    for (;;) {
-      const long got = syscall(SYS_getdents64, directory, buffer, sizeof buffer);
-      if (got <= 0) break;
-      for (long at = 0; at < got;) {
-        struct Entry {
-          std::uint64_t inode;
-          std::int64_t offset;
-          unsigned short length;
-          unsigned char type;
-          char name[1];
-        };
-        const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
-        int fd = 0;
-        bool number = entry->name[0] != '\0';
-        for (const char* c = entry->name; *c != '\0'; ++c) {
-          if (*c < '0' || *c > '9') {
-            number = false;
-            break;
-          }
-          fd = fd * 10 + (*c - '0');
-        }
-        if (number && fd > 2 && fd != directory) close(fd);
-        at += entry->length;
-      }
-    }
-    close(directory);
-    return;
-  }
-  const long limit = sysconf(_SC_OPEN_MAX);
-  for (long fd = 3; fd < (limit > 0 ? limit : 1024); ++fd) close(static_cast<int>(fd));
 }
 
 // The connection is gone: the program ends, as it would by End.
@@ -461,150 +415,5 @@ void X11Desktop::Randomize() {
 }
 
 float X11Desktop::Rnd() { return x_->generator.NextSingle(); }
-
-WindowHandle X11Desktop::FindWindowByTitle(std::string_view title) {
-  Connection& x = *x_;
-  const auto titleOf = [&x](::Window id) {
-    return TitleOf(x.display, id, x.netWmName, x.utf8String);
-  };
-  for (const ::Window top : ChildrenOf(x.display, x.root)) {
-    if (const auto name = titleOf(top)) {
-      if (*name == title) return ToHandle(top);
-      continue;
-    }
-    // An untitled top-level window may be a window manager's frame around
-    // the client window that carries the title.
-    for (const ::Window client : ChildrenOf(x.display, top)) {
-      const auto name = titleOf(client);
-      if (name && *name == title) return ToHandle(client);
-    }
-  }
-  return 0;
-}
-
-WindowHandle X11Desktop::ForegroundWindow() {
-  Connection& x = *x_;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  ::Window active = None;
-  if (XGetWindowProperty(x.display, x.root, x.netActiveWindow, 0, 1, False, XA_WINDOW, &type,
-                         &format, &count, &after, &data) == Success &&
-      data != nullptr) {
-    if (type == XA_WINDOW && format == 32 && count == 1) {
-      active = static_cast<::Window>(*reinterpret_cast<const unsigned long*>(data));
-    }
-    XFree(data);
-  }
-  if (active != None) return ToHandle(active);
-  ::Window focus = None;
-  int revert = 0;
-  XGetInputFocus(x.display, &focus, &revert);
-  if (focus == None || focus == PointerRoot || focus == x.root) return 0;
-  return ToHandle(focus);
-}
-
-std::int32_t X11Desktop::ShowCursor(bool show) { return x_->ChangeCursorCount(show); }
-
-std::optional<ScreenRect> X11Desktop::WindowRect(WindowHandle window) {
-  Connection& x = *x_;
-  const ::Window id = ToXWindow(window);
-  if (id == None) return std::nullopt;
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(x.display, id, &attributes) == 0) return std::nullopt;
-  int left = 0;
-  int top = 0;
-  ::Window child = None;
-  if (XTranslateCoordinates(x.display, id, x.root, 0, 0, &left, &top, &child) == 0) {
-    return std::nullopt;
-  }
-  const int border = attributes.border_width;
-  // A window of the program's own has the frame a window manager put
-  // around it.
-  FrameExtents frame;
-  if (const auto* record = x.Live(id)) frame = record->Form.Frame;
-  return ScreenRect{left - border - frame.Left, top - border - frame.Top,
-                    left + attributes.width + border + frame.Right,
-                    top + attributes.height + border + frame.Bottom};
-}
-
-bool X11Desktop::MakeChildOf(Window& window, WindowHandle parent) {
-  Connection& x = *x_;
-  const ::Window id = ToXWindow(window.Handle());
-  const ::Window host = ToXWindow(parent);
-  if (x.Live(id) == nullptr || host == None) return false;
-  XReparentWindow(x.display, id, host, 0, 0);
-  XSync(x.display, False);
-  ::Window rootReturn = None;
-  ::Window parentReturn = None;
-  ::Window* children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(x.display, id, &rootReturn, &parentReturn, &children, &count) == 0) return false;
-  if (children != nullptr) XFree(children);
-  return parentReturn == host;
-}
-
-void X11Desktop::PostCloseRequest(Window& window) {
-  const ::Window id = ToXWindow(window.Handle());
-  if (x_->Live(id) != nullptr) x_->postedCloses.push_back(id);
-}
-
-std::optional<ScreenPoint> X11Desktop::CursorPosition() {
-  Connection& x = *x_;
-  ::Window rootReturn = None;
-  ::Window child = None;
-  int rootX = 0;
-  int rootY = 0;
-  int windowX = 0;
-  int windowY = 0;
-  unsigned state = 0;
-  if (XQueryPointer(x.display, x.root, &rootReturn, &child, &rootX, &rootY, &windowX, &windowY,
-                    &state) == 0) {
-    return std::nullopt;
-  }
-  return ScreenPoint{rootX, rootY};
-}
-
-void X11Desktop::AnimateCaptionZoom(Window& /*window*/, const ZoomRects& rects) {
-  AnimateZoomOutline(x_->display, x_->root, rects.From, rects.To);
-}
-
-bool X11Desktop::OpenAddress(std::string_view address) {
-  const std::string text(address);
-  std::string program = "xdg-open";
-  char* arguments[] = {program.data(), const_cast<char*>(text.c_str()), nullptr};
-  // A go-between starts the opener and ends at once, so the opener is never
-  // this program's child: nothing waits on it and nothing is left to reap.
-  const pid_t between = fork();
-  if (between < 0) return false;
-  if (between == 0) {
-    // The opener inherits nothing of this program's but the standard three:
-    // no connection, no file, no pipe of a test or a host.
-    CloseDescriptorsAbove2();
-    pid_t opener = 0;
-    const int result = posix_spawnp(&opener, program.c_str(), nullptr, nullptr, arguments, environ);
-    _exit(result == 0 ? 0 : 1);
-  }
-  int status = 0;
-  while (waitpid(between, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::unique_ptr<RegistryKey> X11Desktop::OpenCurrentUserKey(std::string_view /*path*/) {
-  return nullptr;
-}
-
-std::optional<std::int32_t> X11Desktop::ChangeScreenSavePassword(std::string_view /*provider*/,
-                                                                 WindowHandle /*owner*/) {
-  return std::nullopt;
-}
-
-std::optional<std::int32_t> X11Desktop::VerifyScreenSavePassword(WindowHandle /*owner*/) {
-  return std::nullopt;
-}
 
 }  // namespace lumivane::platform::x11
