@@ -30,9 +30,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/form/timer_table.h"
 #include "platform/random_generator.h"
 #include "platform/x11/x11_picture.h"
 
@@ -87,8 +89,6 @@ double SecondsSinceMidnight() {
   return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
 }
 
-class HostTimer;
-
 }  // namespace
 
 struct HostDesktop::Connection {
@@ -99,10 +99,10 @@ struct HostDesktop::Connection {
   XFontStruct* font = nullptr;
   Atom deleteWindow = None;
   platform::Picture* picture = nullptr;
-  std::chrono::microseconds delay{55'000};
-  Clock::time_point nextTick = Clock::now();
   Clock::time_point countStart = Clock::now();
-  std::vector<HostTimer*> timers;
+  // The form's timer, at the host's pace (-delay) whatever it asks; made
+  // once the pace is known.
+  std::optional<TimerTable> timers;
   // The form on the window.
   platform::FormEvents events;
   std::vector<std::unique_ptr<platform::Form>> kept;
@@ -114,7 +114,6 @@ struct HostDesktop::Connection {
   char fpsText[32] = "";
   bool ownWindow = false;
   bool sharedMemory = false;
-  bool inTick = false;
   // Whether the form is live and whether its first Show has come.
   bool formLive = false;
   bool shown = false;
@@ -185,30 +184,6 @@ struct HostDesktop::Connection {
 
 namespace {
 
-class HostTimer final : public platform::Timer {
- public:
-  HostTimer(HostDesktop::Connection& x, std::function<void()> tick)
-      : x_(x), tick_(std::move(tick)) {
-    x_.timers.push_back(this);
-  }
-  ~HostTimer() override { std::erase(x_.timers, this); }
-  HostTimer(const HostTimer&) = delete;
-  HostTimer& operator=(const HostTimer&) = delete;
-
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  [[nodiscard]] bool Enabled() const noexcept override { return enabled_; }
-  // The pace is the host's (-delay), whatever the form asks.
-  void SetInterval(std::int32_t /*milliseconds*/) override {}
-  void Tick() {
-    if (enabled_ && tick_) tick_();
-  }
-
- private:
-  HostDesktop::Connection& x_;
-  std::function<void()> tick_;
-  bool enabled_ = false;
-};
-
 class HostWindow final : public platform::Window {
  public:
   explicit HostWindow(HostDesktop::Connection& x) : x_(x) {}
@@ -276,9 +251,12 @@ class HostWindow final : public platform::Window {
     return false;
   }
   bool SetTopmost() override { return false; }
-  [[nodiscard]] std::unique_ptr<platform::Timer> CreateTimer(std::int32_t /*intervalMilliseconds*/,
+  [[nodiscard]] std::unique_ptr<platform::Timer> CreateTimer(std::int32_t intervalMilliseconds,
                                                              std::function<void()> tick) override {
-    return std::make_unique<HostTimer>(x_, std::move(tick));
+    return x_.timers->Create(Handle(), intervalMilliseconds, [this, handler = std::move(tick)] {
+      if (handler) handler();
+      if (x_.showFps) x_.CountTick();
+    });
   }
 
  private:
@@ -354,7 +332,14 @@ std::unique_ptr<HostDesktop> HostDesktop::Open(const HostOptions& options, std::
     x->font = XLoadQueryFont(display, "fixed");
     if (x->font != nullptr) XSetFont(display, x->gc, x->font->fid);
   }
-  x->delay = std::chrono::microseconds(options.DelayMicroseconds);
+  Connection& connection = *x;
+  x->timers.emplace(
+      [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count();
+      },
+      std::max<std::int64_t>(options.DelayMicroseconds, 0) * 1000,
+      [&connection](WindowHandle) { return connection.formLive; });
 
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -404,21 +389,14 @@ void HostDesktop::WaitForNextFrame() { Yield(); }
 void HostDesktop::RunEventLoop() {
   for (;;) {
     Yield();
-    const auto now = Clock::now();
-    if (now >= x_->nextTick) {
-      // Start to start, as the saver's timer; after a stop (SIGSTOP) the
-      // ticks resume from now rather than catching up.
-      x_->nextTick = std::max(x_->nextTick + x_->delay, now);
-      const std::vector<HostTimer*> timers = x_->timers;
-      for (HostTimer* timer : timers) timer->Tick();
-      if (x_->showFps) x_->CountTick();
-      continue;
-    }
+    // Start to start, as the saver's timer; after a stop (SIGSTOP) the
+    // ticks resume from now rather than catching up.
+    x_->timers->RunDue();
     XFlush(x_->display);
-    const auto wait =
-        std::chrono::duration_cast<std::chrono::milliseconds>(x_->nextTick - now).count() + 1;
+    const std::int64_t wait = x_->timers->TimeToNextTick().value_or(1'000'000'000);
+    if (wait == 0) continue;
     pollfd fds[2] = {{ConnectionNumber(x_->display), POLLIN, 0}, {x_->signalPipeRead, POLLIN, 0}};
-    (void)poll(fds, 2, static_cast<int>(std::min<long long>(wait, 1000)));
+    (void)poll(fds, 2, static_cast<int>(std::min<std::int64_t>(wait / 1'000'000 + 1, 1000)));
   }
 }
 
