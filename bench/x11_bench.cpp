@@ -60,6 +60,72 @@ constexpr int kHeight = 1080;
 constexpr std::int32_t kBlocks = 6000;
 constexpr std::int32_t kBlockSide = 256;
 
+// Clock ticks of user and system time a process has used; -1 when its stat
+// cannot be read.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The command name may hold spaces; the fields after it may not.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long utime = -1;
+  long stime = -1;
+  // State is field 3; utime and stime are fields 14 and 15.
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number == 14) utime = std::stol(field);
+    if (number == 15) stime = std::stol(field);
+  }
+  return utime < 0 || stime < 0 ? -1 : utime + stime;
+}
+
+// The benchmark's own X server: its child process named Xvfb (one lives at a
+// time, the fixture's).
+pid_t ServerPid() {
+  const pid_t self = getpid();
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return -1;
+  pid_t found = -1;
+  while (const dirent* entry = readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat("/proc/" + name + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto open = text.find('(');
+    const auto close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == self && text.substr(open + 1, close - open - 1) == "Xvfb") {
+      found = static_cast<pid_t>(std::stol(name));
+      break;
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+// The X server's CPU time over the benchmark's loop, in milliseconds per
+// iteration, as a counter beside the program's own.
+class ServerCpu {
+ public:
+  ServerCpu() : pid_(ServerPid()), before_(pid_ > 0 ? CpuTicks(pid_) : -1) {}
+  void Report(benchmark::State& state) const {
+    const long after = pid_ > 0 ? CpuTicks(pid_) : -1;
+    if (before_ < 0 || after < 0 || state.iterations() == 0) return;
+    const double milliseconds =
+        1000.0 * static_cast<double>(after - before_) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    state.counters["server_ms"] = milliseconds / static_cast<double>(state.iterations());
+  }
+
+ private:
+  pid_t pid_;
+  long before_;
+};
+
 // A virtual server of its own and a desktop on it for each benchmark.
 class OnXvfb : public benchmark::Fixture {
  public:
@@ -101,6 +167,7 @@ BENCHMARK_DEFINE_F(OnXvfb, SaverTick)(benchmark::State& state) {
   auto saver = Lumivane_S::Create(*desktop, module);
   saver->Form_Load();
   SaverProbe::StopTimer(*saver);
+  const ServerCpu serverCpu;
   for (auto _ : state) {
     if (SaverProbe::TickCount(*saver) == 100) {
       // The next tick is the smear's, measured on its own below.
@@ -111,6 +178,7 @@ BENCHMARK_DEFINE_F(OnXvfb, SaverTick)(benchmark::State& state) {
     }
     saver->Timer1_Timer();
   }
+  serverCpu.Report(state);
   state.counters["ticks_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["shared_memory"] = desktop->SharedPictures() ? 1 : 0;
@@ -120,7 +188,9 @@ BENCHMARK_REGISTER_F(OnXvfb, SaverTick)->Unit(benchmark::kMillisecond)->MinTime(
 BENCHMARK_DEFINE_F(OnXvfb, Refresh)(benchmark::State& state) {
   if (!desktop) return;
   FullScreenForm form(*desktop);
+  const ServerCpu serverCpu;
   for (auto _ : state) form.Window->Refresh();
+  serverCpu.Report(state);
   state.counters["refreshes_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -130,6 +200,7 @@ BENCHMARK_DEFINE_F(OnXvfb, Smear)(benchmark::State& state) {
   if (!desktop) return;
   FullScreenForm form(*desktop);
   desktop->Randomize();
+  const ServerCpu serverCpu;
   for (auto _ : state) {
     for (std::int32_t block = 0; block < kBlocks; ++block) {
       const auto x = static_cast<std::int32_t>(std::lrint((kWidth - 256.0) * desktop->Rnd()));
@@ -140,6 +211,7 @@ BENCHMARK_DEFINE_F(OnXvfb, Smear)(benchmark::State& state) {
       desktop->Yield();
     }
   }
+  serverCpu.Report(state);
 }
 BENCHMARK_REGISTER_F(OnXvfb, Smear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -191,54 +263,6 @@ BENCHMARK_DEFINE_F(OnXvfb, ProgramMemory)(benchmark::State& state) {
   state.counters["resident_MiB"] = static_cast<double>(peak) / 1024.0;
 }
 BENCHMARK_REGISTER_F(OnXvfb, ProgramMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// Clock ticks of user and system time a process has used; -1 when its stat
-// cannot be read.
-long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  // The command name may hold spaces; the fields after it may not.
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long utime = -1;
-  long stime = -1;
-  // State is field 3; utime and stime are fields 14 and 15.
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number == 14) utime = std::stol(field);
-    if (number == 15) stime = std::stol(field);
-  }
-  return utime < 0 || stime < 0 ? -1 : utime + stime;
-}
-
-// The benchmark's own X server: its child process named Xvfb (one lives at a
-// time, the fixture's).
-pid_t ServerPid() {
-  const pid_t self = getpid();
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return -1;
-  pid_t found = -1;
-  while (const dirent* entry = readdir(proc)) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat("/proc/" + name + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto open = text.find('(');
-    const auto close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    std::string state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == self && text.substr(open + 1, close - open - 1) == "Xvfb") {
-      found = static_cast<pid_t>(std::stol(name));
-      break;
-    }
-  }
-  closedir(proc);
-  return found;
-}
 
 constexpr auto kCpuWindow = std::chrono::seconds(20);
 

@@ -450,6 +450,7 @@ void DabPainter::StampDab(PixelSurface& surface, float x, float y) {
   g.rows = h + 1;
   g.start = x0 + y0 * surface.Width;
 
+  NoteChangedBox(surface.Changes, {x0, y0, x1 + 1, y1 + 1});
   const auto loop =
       kPaintLoops[static_cast<std::size_t>(Brush.Kind)]
                  [static_cast<std::size_t>((Brush.Ring != kOff) * 2 + (Brush.LogSpans != kOff))];

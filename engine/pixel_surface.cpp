@@ -5,9 +5,50 @@
 
 namespace lumivane {
 
+namespace {
+
+// Notes the rows of pixels first .. last (both on the surface): as one box
+// where they lie in one row, else as whole rows.
+void NoteRun(PixelSurface& surface, std::int64_t first, std::int64_t last) noexcept {
+  const std::int64_t width = surface.Width;
+  const auto firstRow = static_cast<std::int32_t>(first / width);
+  const auto lastRow = static_cast<std::int32_t>(last / width);
+  if (firstRow == lastRow) {
+    NoteChangedBox(surface.Changes, {static_cast<std::int32_t>(first % width), firstRow,
+                                     static_cast<std::int32_t>(last % width) + 1, firstRow + 1});
+    return;
+  }
+  NoteChangedBox(surface.Changes, {0, firstRow, surface.Width, lastRow + 1});
+}
+
+// Notes rows first, first + width, .. up to last (pixel indices of their
+// first pixels, first at least -columns), each columns + 1 pixels long and
+// clipped to the surface.
+void NoteRows(PixelSurface& surface, std::int64_t first, std::int64_t last, std::int64_t columns,
+              std::int64_t count) noexcept {
+  const std::int64_t width = surface.Width;
+  const std::int64_t lo = std::max<std::int64_t>(first, 0);
+  const std::int64_t hi = std::min(last + columns, count - 1);
+  if (lo > hi) return;
+  const std::int64_t column = first % width;
+  if (first < 0 || column + columns >= width) {
+    // Rows that wrap into the next one: the rows whole.
+    NoteChangedBox(surface.Changes, {0, static_cast<std::int32_t>(lo / width), surface.Width,
+                                     static_cast<std::int32_t>(hi / width) + 1});
+    return;
+  }
+  NoteChangedBox(
+      surface.Changes,
+      {static_cast<std::int32_t>(column), static_cast<std::int32_t>(lo / width),
+       static_cast<std::int32_t>(column + columns) + 1, static_cast<std::int32_t>(hi / width) + 1});
+}
+
+}  // namespace
+
 bool BindSurface(PixelSurface& surface, std::span<std::uint32_t> block, std::int32_t width,
                  std::int32_t height) {
   surface.SpanCount = 0;  // older entries belong to the old picture
+  NoteWholeChanged(surface.Changes);
   surface.PixelBytes = {};
   surface.PixelValues = {};
 
@@ -56,6 +97,7 @@ void FillSurface(PixelSurface& surface, std::uint8_t red, std::uint8_t green,
   const std::uint32_t c = std::uint32_t{red} << 16 | std::uint32_t{green} << 8 | blue;
   std::fill(surface.PixelValues.begin(), surface.PixelValues.end(), c);
   std::fill(surface.Backup.begin(), surface.Backup.end(), c);
+  NoteWholeChanged(surface.Changes);
 }
 
 void RestoreSpans(PixelSurface& surface) noexcept {
@@ -84,13 +126,20 @@ void RestoreSpans(PixelSurface& surface) noexcept {
       const std::int64_t lastRow = start + (end - start) / width * width;
       const std::int64_t lo = std::max<std::int64_t>(start, 0);
       const std::int64_t hi = std::min(lastRow + w, count - 1);
-      if (lo <= hi) std::copy(back + lo, back + hi + 1, live + lo);
+      if (lo <= hi) {
+        std::copy(back + lo, back + hi + 1, live + lo);
+        NoteRun(surface, lo, hi);
+      }
       continue;
     }
     // Rows wholly below pixel 0 are stepped over at once, rows at or past the
     // last pixel end the entry; within a row only pixels on the surface move.
     std::int64_t row = start;
     if (row + w < 0) row += (-(row + w) + width - 1) / width * width;
+    if (row <= end && row < count) {
+      const std::int64_t lastRow = row + (std::min(end, count - 1) - row) / width * width;
+      NoteRows(surface, row, lastRow, w, count);
+    }
     for (; row <= end && row < count; row += width) {
       const std::int64_t lo = std::max<std::int64_t>(row, 0);
       const std::int64_t hi = std::min(row + w, count - 1);

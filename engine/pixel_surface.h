@@ -10,11 +10,16 @@
 // Beside the live pixels the surface owns Backup, one value per pixel that
 // holds the background, and the span log: the boxes of temporary dabs, which
 // RestoreSpans copies back from Backup to erase them.
+//
+// Every operation that changes pixels notes where in Changes, which the
+// window that shows them reads and clears once it has shown them.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "engine/changed_area.h"
 
 namespace lumivane {
 
@@ -46,12 +51,16 @@ struct PixelSurface {
   std::vector<std::int32_t> SpanEnds;
   std::vector<std::int32_t> SpanWidths;
   std::int32_t SpanCount = 0;
+
+  // Where the pixels changed since whoever shows them last cleared this.
+  ChangedArea Changes;
 };
 
 // Binds the surface to a caller's block of width x height pixels, the engine
 // half of attaching a window's picture: the log is emptied, the sizes are
 // set, both views are emptied and, when the area is at least one pixel, both
 // views are pointed at the block and Backup is replaced by PixelCount zeros.
+// The whole surface counts as changed.
 // The block's contents are not touched; callers fill the surface next.
 //
 // A zero or negative side leaves the surface empty: sizes set (MaxX or MaxY
@@ -67,13 +76,15 @@ bool BindSurface(PixelSurface& surface, std::span<std::uint32_t> block, std::int
 // (they find empty views and write nothing).
 void EmptySurfaceViews(PixelSurface& surface) noexcept;
 
-// Sets every pixel and every Backup value to the colour (reserved byte 0).
-// Does nothing while PixelCount is below 1.
+// Sets every pixel and every Backup value to the colour (reserved byte 0);
+// the whole surface counts as changed.  Does nothing while PixelCount is
+// below 1.
 void FillSurface(PixelSurface& surface, std::uint8_t red, std::uint8_t green,
                  std::uint8_t blue) noexcept;
 
 // Copies every logged box from Backup back into the pixels and empties the
-// log (SpanCount 0; the lists keep their storage and contents).  An entry with
+// log (SpanCount 0; the lists keep their storage and contents), noting the
+// boxes as changed.  An entry with
 // a negative width or with its end before its start restores nothing.  Pixels
 // of an entry that lie outside the surface are left alone, so no entry can
 // write outside it.  Does nothing, and keeps the log, while PixelCount is

@@ -221,6 +221,12 @@ class PictureTarget {
   [[nodiscard]] virtual Picture* CurrentPicture() noexcept = 0;
   // Repaints the whole target from its picture at once.
   virtual void Refresh() = 0;
+  // Shows the picture where the screen may differ from it: at least the
+  // areas given (inner pixels, edges exclusive, row 0 at the top), and all
+  // of it when the target itself changed the screen behind the picture's
+  // back since its last refresh (a BitBlt, a new picture).  Afterwards the
+  // screen shows the picture, as after Refresh.
+  virtual void RefreshAreas(std::span<const ScreenRect> areas) = 0;
 };
 
 // A picture box of a form's design, owned by the form's window and valid as

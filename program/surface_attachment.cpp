@@ -1,5 +1,6 @@
 #include "program/surface_attachment.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -29,6 +30,25 @@ void AttachSurface(platform::Platform& platform, platform::PictureTarget& target
     return;
   }
   (void)BindSurface(surface, shown->Bits(), shown->Width(), shown->Height());
+}
+
+void RefreshSurface(platform::PictureTarget& target, PixelSurface& surface) {
+  ChangedArea& changes = surface.Changes;
+  if (changes.Whole) {
+    ClearChangedArea(changes);
+    target.Refresh();
+    return;
+  }
+  std::array<platform::ScreenRect, kChangedBoxCapacity> areas;
+  const auto count = static_cast<std::size_t>(changes.Count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const SurfaceBox& box = changes.Boxes[k];
+    // Surface row r is screen row Height - 1 - r.
+    areas[k] = {box.FirstColumn, surface.Height - box.EndRow, box.EndColumn,
+                surface.Height - box.FirstRow};
+  }
+  ClearChangedArea(changes);
+  target.RefreshAreas(std::span(areas).first(count));
 }
 
 }  // namespace lumivane

@@ -1,6 +1,7 @@
 // Binding a painting window's surface to a picture that a window or a
 // picture box shows: the whole of attaching a surface, the platform's half
-// (a new picture of the target's inner size) and the engine's (BindSurface).
+// (a new picture of the target's inner size) and the engine's (BindSurface);
+// and showing what was painted on it.
 #pragma once
 
 #include "engine/pixel_surface.h"
@@ -21,5 +22,10 @@ namespace lumivane {
 // picture that has gone; every pixel operation then does nothing.
 void AttachSurface(platform::Platform& platform, platform::PictureTarget& target,
                    PixelSurface& surface);
+
+// Shows on the target what changed on the surface since the last call, and
+// clears the surface's record of it: the whole target after a fill or a new
+// binding, else the changed boxes, turned the screen's way up.
+void RefreshSurface(platform::PictureTarget& target, PixelSurface& surface);
 
 }  // namespace lumivane

@@ -160,7 +160,7 @@ void Lumivane_S::PaintBatch() {
       Painter.StampDab(Surface, static_cast<float>(x * width), static_cast<float>(y * height));
     }
   }
-  window_->Refresh();
+  RefreshSurface(*window_, Surface);
 }
 
 void Lumivane_S::Timer1_Timer() {

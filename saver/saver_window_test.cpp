@@ -30,12 +30,18 @@ constexpr int kPasses = 500;
 constexpr int kBlocks = 6000;
 constexpr std::uint32_t kWhite = 0x00FFFFFF;
 
-// The saver started by Main on a 320 x 240 desktop.
+// The saver started by Main, on a 320 x 240 desktop unless told.
+struct ScreenSize {
+  std::int32_t Width = 320;
+  std::int32_t Height = 240;
+};
+
 class SaverRun {
  public:
   explicit SaverRun(std::string arguments, std::int16_t usePassword = 0,
-                    std::optional<std::deque<std::int32_t>> verifier = std::nullopt)
-      : desktop_(std::move(arguments), 320, 240) {
+                    std::optional<std::deque<std::int32_t>> verifier = std::nullopt,
+                    ScreenSize screen = {})
+      : desktop_(std::move(arguments), screen.Width, screen.Height) {
     desktop_.SetPasswordVerifier(std::move(verifier));
     desktop_.SetClock(4321.25);
     // What start-up hands the saver: the cursor hidden in the /s mode, the
@@ -326,6 +332,32 @@ TEST(SaverCycle, The101stTickSmearsTheScreenThenClearsAndPaintsOneBatch) {
   EXPECT_TRUE(run.ScreenShowsSurface());
   d.Ticks(100);
   EXPECT_EQ(d.BitBltCount(), kBlocks);  // the next restart is 101 ticks later
+}
+
+// Each refresh shows the surface exactly, and between smears it sends just
+// what the batch changed: a few per cent of a large screen.
+TEST(SaverCycle, EveryRefreshShowsTheSurfaceAndSendsOnlyWhatChanged) {
+  constexpr ScreenSize kScreen{1920, 1080};
+  constexpr std::int64_t kScreenPixels = std::int64_t{kScreen.Width} * kScreen.Height;
+  SaverRun run("/s", 0, std::nullopt, kScreen);
+  FakeDesktop& d = run.Desktop();
+  d.SetCallRecording(false);
+  ASSERT_TRUE(run.ScreenShowsSurface());
+  std::int64_t batchPixels = 0;
+  for (int tick = 1; tick <= 130; ++tick) {
+    const std::int64_t before = d.RefreshedPixels();
+    d.Tick();
+    const std::int64_t sent = d.RefreshedPixels() - before;
+    ASSERT_TRUE(run.ScreenShowsSurface()) << "tick " << tick;
+    if (tick == 101) {
+      // After the smear the screen is shown whole again.
+      EXPECT_EQ(sent, kScreenPixels);
+    } else {
+      EXPECT_LT(sent, kScreenPixels / 10) << "tick " << tick;
+      batchPixels += sent;
+    }
+  }
+  EXPECT_LT(batchPixels / 129, kScreenPixels / 20);
 }
 
 TEST(SaverCycle, SmearBlocksRoundHalvesToEven) {

@@ -280,7 +280,7 @@ void Lumivane_P::PaintPreviewFrame() {
     Painter.StampDab(Surface, brush.CenterX,
                      static_cast<float>(static_cast<double>(y) + Surface.HalfHeight));
   }
-  if (Display != nullptr) Display->Refresh();
+  if (Display != nullptr) RefreshSurface(*Display, Surface);
   RestoreSpans(Surface);
 }
 

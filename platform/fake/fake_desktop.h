@@ -21,7 +21,9 @@
 //       is still being handled
 //   [X] a screen image per window, top-down, on which BitBlt and DrawLine
 //       act and to which Refresh copies the picture (flipping its bottom-up
-//       rows); one per picture box likewise, the box's inner area
+//       rows), RefreshAreas only the areas given unless a BitBlt, a line, a
+//       new picture or a new size came first; one per picture box likewise,
+//       the box's inner area
 //   [X] image controls: their JPEG pictures decoded and drawn at their own
 //       size from each control's top-left corner, clipped to the control,
 //       over the window's background colour
@@ -266,7 +268,10 @@ class FakeDesktop final : public Platform {
   [[nodiscard]] const std::vector<std::string>& Calls() const noexcept { return calls_; }
   [[nodiscard]] int CountCalls(std::string_view prefix) const;
   [[nodiscard]] std::int64_t YieldCount() const noexcept { return yieldCount_; }
+  // Refresh and RefreshAreas calls, and the pixels they showed (an area's
+  // pixels once each, the whole target's after a full refresh).
   [[nodiscard]] std::int64_t RefreshCount() const noexcept { return refreshCount_; }
+  [[nodiscard]] std::int64_t RefreshedPixels() const noexcept { return refreshedPixels_; }
   [[nodiscard]] std::int64_t BitBltCount() const noexcept { return bitBltCount_; }
   [[nodiscard]] std::int64_t WaitCount() const noexcept { return waitCount_; }
   // The display-clock time the program spent waiting.
@@ -410,6 +415,7 @@ class FakeDesktop final : public Platform {
   bool recordCalls_ = true;
   std::int64_t yieldCount_ = 0;
   std::int64_t refreshCount_ = 0;
+  std::int64_t refreshedPixels_ = 0;
   std::int64_t bitBltCount_ = 0;
   WindowHandle nextHandle_ = 0x10010;
   const ScreenImage noScreen_;  // what Screen gives for a window it does not know

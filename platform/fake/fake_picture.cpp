@@ -44,6 +44,21 @@ void ShowPicture(Picture& picture, ScreenImage& image) {
   }
 }
 
+std::int64_t ShowPictureArea(Picture& picture, ScreenImage& image, const ScreenRect& area) {
+  const auto bits = picture.Bits();
+  const std::int32_t left = std::max(area.Left, 0);
+  const std::int32_t top = std::max(area.Top, 0);
+  const std::int32_t right = std::min({area.Right, image.Width, picture.Width()});
+  const std::int32_t bottom = std::min({area.Bottom, image.Height, picture.Height()});
+  if (left >= right || top >= bottom) return 0;
+  for (std::int32_t row = top; row < bottom; ++row) {
+    const std::ptrdiff_t from = Offset(picture.Height() - 1 - row, picture.Width(), left);
+    std::copy_n(bits.begin() + from, right - left,
+                image.Pixels.begin() + Offset(row, image.Width, left));
+  }
+  return std::int64_t{right - left} * (bottom - top);
+}
+
 void CopyWithin(ScreenImage& image, std::int32_t x, std::int32_t y, std::int32_t width,
                 std::int32_t height, std::int32_t sourceX, std::int32_t sourceY) {
   const std::int64_t shiftX = std::int64_t{sourceX} - x;

@@ -54,6 +54,9 @@ void ResetScreen(ScreenImage& image, std::int32_t width, std::int32_t height, st
 // Shows the picture on the image from its top-left corner, as far as both
 // reach: the picture's rows run bottom-up, the screen's top-down.
 void ShowPicture(Picture& picture, ScreenImage& image);
+// The same within one area of the image (its pixels, edges exclusive, clipped
+// to both); returns the pixels shown.
+std::int64_t ShowPictureArea(Picture& picture, ScreenImage& image, const ScreenRect& area);
 
 // Copies a block of the image to another place of it, as if through a
 // buffer, clipped to the image and to where the source lies inside it.

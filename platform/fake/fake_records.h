@@ -41,6 +41,9 @@ struct BoxRecord {
   BoxPlace Place;
   ScreenImage Image;  // the inner area
   std::unique_ptr<Picture> CurrentPicture;
+  // The screen no longer follows the picture (a new picture): the next
+  // refresh shows all of it.
+  bool ScreenStale = true;
   std::vector<std::int64_t> RefreshTimes;
 };
 
@@ -54,6 +57,8 @@ struct WindowRecord {
   WindowHandle Parent = 0;
   ScreenRect ForeignRect;  // where a foreign window stands
   ScreenImage Image;
+  // As a box's: after a new picture or a BitBlt.
+  bool ScreenStale = true;
   std::vector<ImageBounds> Images;  // one per image control of the design
   // The image controls' pictures, decoded once; empty where the bytes are
   // no JPEG.

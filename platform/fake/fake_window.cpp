@@ -70,6 +70,7 @@ void SetInnerSize(WindowRecord& window, std::int32_t width, std::int32_t height)
   if (window.Form.InnerWidth == width && window.Form.InnerHeight == height) return;
   // The screen first, so that a Resize handler paints on the new one.
   ResetScreen(window.Image, width, height, Background(window));
+  window.ScreenStale = true;
   DrawImageControls(window);
   ChangeInnerSize(window.Form, width, height);
 }
@@ -112,6 +113,7 @@ void FakePictureBox::SetPicture(std::unique_ptr<Picture> picture) {
   BoxRecord* box = LiveBox();
   if (box == nullptr || picture == nullptr) return;
   box->CurrentPicture = std::move(picture);
+  box->ScreenStale = true;
 }
 
 Picture* FakePictureBox::CurrentPicture() noexcept {
@@ -124,7 +126,25 @@ void FakePictureBox::Refresh() {
   if (box == nullptr) return;
   ++desktop_.refreshCount_;
   box->RefreshTimes.push_back(desktop_.now_);
-  if (box->CurrentPicture) ShowPicture(*box->CurrentPicture, box->Image);
+  box->ScreenStale = false;
+  if (!box->CurrentPicture) return;
+  ShowPicture(*box->CurrentPicture, box->Image);
+  desktop_.refreshedPixels_ += std::int64_t{box->Image.Width} * box->Image.Height;
+}
+
+void FakePictureBox::RefreshAreas(std::span<const ScreenRect> areas) {
+  BoxRecord* box = LiveBox();
+  if (box == nullptr) return;
+  if (box->ScreenStale) {
+    Refresh();
+    return;
+  }
+  ++desktop_.refreshCount_;
+  box->RefreshTimes.push_back(desktop_.now_);
+  if (!box->CurrentPicture) return;
+  for (const ScreenRect& area : areas) {
+    desktop_.refreshedPixels_ += ShowPictureArea(*box->CurrentPicture, box->Image, area);
+  }
 }
 
 BoxRecord* FakePictureBox::Box() const noexcept {
@@ -192,13 +212,33 @@ void FakeWindow::SetPicture(std::unique_ptr<Picture> picture) {
   WindowRecord* record = Live();
   if (record == nullptr || picture == nullptr) return;
   record->Form.CurrentPicture = std::move(picture);
+  record->ScreenStale = true;
 }
 
 void FakeWindow::Refresh() {
   WindowRecord* record = Live();
   if (record == nullptr) return;
   ++desktop_.refreshCount_;
+  record->ScreenStale = false;
   PaintPicture(*record);
+  if (record->Form.CurrentPicture) {
+    desktop_.refreshedPixels_ += std::int64_t{record->Image.Width} * record->Image.Height;
+  }
+}
+
+void FakeWindow::RefreshAreas(std::span<const ScreenRect> areas) {
+  WindowRecord* record = Live();
+  if (record == nullptr) return;
+  if (record->ScreenStale) {
+    Refresh();
+    return;
+  }
+  ++desktop_.refreshCount_;
+  if (!record->Form.CurrentPicture) return;
+  for (const ScreenRect& area : areas) {
+    desktop_.refreshedPixels_ += ShowPictureArea(*record->Form.CurrentPicture, record->Image, area);
+  }
+  DrawImageControls(*record);
 }
 
 void FakeWindow::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
@@ -210,6 +250,7 @@ void FakeWindow::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std:
                   std::to_string(width) + ", " + std::to_string(height) + ", " +
                   std::to_string(sourceX) + ", " + std::to_string(sourceY) + ")");
   CopyWithin(record->Image, x, y, width, height, sourceX, sourceY);
+  record->ScreenStale = true;
 }
 
 void FakeWindow::PlaceImage(std::size_t index, float left, float top, float width, float height) {
@@ -224,6 +265,7 @@ void FakeWindow::DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Colo
   if (record == nullptr) return;
   record->Lines.push_back({x1, x2, y, colour});
   DrawRow(record->Image, x1, x2, y, colour);
+  record->ScreenStale = true;
 }
 
 PictureBox* FakeWindow::FindPictureBox(std::string_view name) noexcept {

@@ -28,6 +28,7 @@ class FakePictureBox final : public PictureBox {
   void SetPicture(std::unique_ptr<Picture> picture) override;
   Picture* CurrentPicture() noexcept override;
   void Refresh() override;
+  void RefreshAreas(std::span<const ScreenRect> areas) override;
 
  private:
   [[nodiscard]] BoxRecord* Box() const noexcept;
@@ -55,6 +56,7 @@ class FakeWindow final : public FormWindow {
   void Unload() override;
   void SetPicture(std::unique_ptr<Picture> picture) override;
   void Refresh() override;
+  void RefreshAreas(std::span<const ScreenRect> areas) override;
   void BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
               std::int32_t sourceX, std::int32_t sourceY) override;
   void PlaceImage(std::size_t index, float left, float top, float width, float height) override;

@@ -352,6 +352,7 @@ class StateWindow final : public FormWindow {
   void Unload() override {}
   void SetPicture(std::unique_ptr<Picture>) override {}
   void Refresh() override {}
+  void RefreshAreas(std::span<const ScreenRect>) override {}
   void BitBlt(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
               std::int32_t) override {}
   void PlaceImage(std::size_t, float, float, float, float) override {}

@@ -58,6 +58,9 @@ struct ControlRecord {
   std::int32_t InnerHeight = 0;
   COLORREF Background = 0;
   std::unique_ptr<Picture> CurrentPicture;
+  // The inner area no longer follows the picture (a new picture): the next
+  // refresh shows all of it.
+  bool ScreenStale = true;
 };
 
 // An image control: its decoded picture, where the design or PlaceImage put
@@ -80,6 +83,8 @@ struct WindowRecord {
   std::int32_t ClientWidth = 0;  // pixels, as the window has them now
   std::int32_t ClientHeight = 0;
   COLORREF Background = 0;
+  // As a box's: after a new picture or a BitBlt.
+  bool ScreenStale = true;
   std::vector<ImagePlacement> Images;
   BitmapPtr Persistent;  // the line drawings, made at the first line
   std::int32_t PersistentWidth = 0;

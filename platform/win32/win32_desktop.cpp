@@ -14,10 +14,12 @@
 //   [X] sizes and positions in twips at the screen's twips per pixel
 //       (LOGPIXELSX and LOGPIXELSY); the outer size adds the frame
 //   [X] pictures as 32-bit bottom-up DIB sections, whose bits are the
-//       picture's block; Refresh copies them to the window at once, and
-//       WM_PAINT repaints from them, the background only where the picture
-//       does not cover
-//   [X] BitBlt within the window's own device context
+//       picture's block; Refresh copies them to the window at once,
+//       RefreshAreas the areas given (all of it after a BitBlt or a new
+//       picture), and WM_PAINT repaints from them, the background only where
+//       the picture does not cover
+//   [X] BitBlt within the window's own device context; a block copied onto
+//       itself is no call
 //   [X] picture boxes as child windows with a sunken 2-pixel border around
 //       the inner area that shows the box's picture; image controls (JPEG,
 //       drawn at their own size from the control's corner, clipped to it,

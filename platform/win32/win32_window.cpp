@@ -35,6 +35,7 @@ float Win32PictureBox::ScaleHeight() const noexcept { return static_cast<float>(
 void Win32PictureBox::SetPicture(std::unique_ptr<Picture> picture) {
   if (w_.Live(form_) == nullptr || picture == nullptr) return;
   box_.CurrentPicture = std::move(picture);
+  box_.ScreenStale = true;
 }
 
 Picture* Win32PictureBox::CurrentPicture() noexcept { return box_.CurrentPicture.get(); }
@@ -44,7 +45,23 @@ void Win32PictureBox::Refresh() {
   if (record == nullptr || !record->Form.Visible || box_.Child == nullptr) return;
   const WindowDc dc(box_.Child);
   if (dc.Get() == nullptr) return;
+  box_.ScreenStale = false;
   PaintBox(box_, dc.Get(), {0, 0, box_.InnerWidth, box_.InnerHeight});
+  GdiFlush();
+}
+
+void Win32PictureBox::RefreshAreas(std::span<const ScreenRect> areas) {
+  const auto* record = w_.Live(form_);
+  if (record == nullptr || !record->Form.Visible || box_.Child == nullptr) return;
+  if (box_.ScreenStale) {
+    Refresh();
+    return;
+  }
+  const WindowDc dc(box_.Child);
+  if (dc.Get() == nullptr) return;
+  for (const ScreenRect& area : areas) {
+    PaintBox(box_, dc.Get(), {area.Left, area.Top, area.Right, area.Bottom});
+  }
   GdiFlush();
 }
 
@@ -133,20 +150,41 @@ void Win32Window::SetPicture(std::unique_ptr<Picture> picture) {
   auto* record = w_.Live(id_);
   if (record == nullptr || picture == nullptr) return;
   record->Form.CurrentPicture = std::move(picture);
+  record->ScreenStale = true;
 }
 
 void Win32Window::Refresh() {
   auto* record = w_.Live(id_);
   if (record == nullptr || !record->Form.Visible) return;
+  record->ScreenStale = false;
   w_.PaintAll(*record);
+}
+
+void Win32Window::RefreshAreas(std::span<const ScreenRect> areas) {
+  auto* record = w_.Live(id_);
+  if (record == nullptr || !record->Form.Visible) return;
+  if (record->ScreenStale) {
+    Refresh();
+    return;
+  }
+  const WindowDc dc(id_);
+  if (dc.Get() == nullptr) return;
+  for (const ScreenRect& area : areas) {
+    w_.Paint(*record, dc.Get(), {area.Left, area.Top, area.Right, area.Bottom});
+  }
 }
 
 void Win32Window::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                          std::int32_t sourceX, std::int32_t sourceY) {
-  const auto* record = w_.Live(id_);
-  if (record == nullptr || !record->Form.Visible || width <= 0 || height <= 0) return;
+  auto* record = w_.Live(id_);
+  // A block copied onto itself changes nothing.
+  if (record == nullptr || !record->Form.Visible || width <= 0 || height <= 0 ||
+      (x == sourceX && y == sourceY)) {
+    return;
+  }
   const WindowDc dc(id_);
   if (dc.Get() == nullptr) return;
+  record->ScreenStale = true;
   ::BitBlt(dc.Get(), x, y, width, height, dc.Get(), sourceX, sourceY, SRCCOPY);
 }
 

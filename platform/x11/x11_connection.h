@@ -75,6 +75,9 @@ struct ControlRecord {
   std::int32_t InnerWidth = 0;
   std::int32_t InnerHeight = 0;
   std::unique_ptr<Picture> CurrentPicture;
+  // The inner window no longer follows the picture (a new picture): the
+  // next refresh shows all of it.
+  bool ScreenStale = true;
 };
 
 // An image control: its decoded picture, where the design or PlaceImage put
@@ -107,6 +110,8 @@ struct WindowRecord {
   unsigned XWidth = 1;       // what the window was last given
   unsigned XHeight = 1;
   unsigned long Background = 0;
+  // As a box's: after a new picture, a BitBlt or a line.
+  bool ScreenStale = true;
   std::vector<ImagePlacement> Images;
   Pixmap Persistent = None;  // the line drawings, made at the first line
   unsigned PersistentWidth = 0;
@@ -168,6 +173,8 @@ struct X11Desktop::Connection {
   bool keyboardGrabbed = false;
   bool pointerGrabbed = false;
   std::int64_t nextGrabTry = 0;
+  // When a yield next reads the connection (steady clock, nanoseconds).
+  std::int64_t nextYieldRead = 0;
   std::int64_t grabGiveUp = 0;
   bool watchingRoot = false;
   // RandR's first event number, -1 without the extension; the screen's
@@ -189,6 +196,12 @@ struct X11Desktop::Connection {
 
   // Dispatch of X events (x11_events.cpp).
   void DispatchPending();
+  // The same for a yield inside a handler: the connection is flushed and
+  // read at most once every kYieldReadGap, so that a loop of requests with
+  // a yield after each goes out in full buffers.
+  void DispatchPendingOnYield();
+  // What follows the events: the grabs tried again, posted closes, due timers.
+  void RunPosted();
   void Dispatch(XEvent& event);
   // The screen changed its size (RandR): a borderless form on the root that
   // covered the old screen is given the new one, which raises its Resize.

@@ -32,12 +32,17 @@
 //   [X] sizes and positions in twips, at the twips per pixel of Xft.dpi
 //       (15 when it is unset); the outer size adds the frame a window
 //       manager reports in _NET_FRAME_EXTENTS (none without one)
-//   [X] pictures in MIT-SHM segments the server reads in place, each attach
-//       checked (its error caught), or plain images sent over the
-//       connection where shared memory is missing, the display is not local
-//       or an attach has failed once (a server in another IPC namespace); Refresh and exposures
-//       show them the right way up, and XSync makes Refresh visible before it returns
-//   [X] BitBlt as XCopyArea on the window, clipped by the server
+//   [X] pictures in this process's memory, shown the right way up through a
+//       staging block in an MIT-SHM segment the server reads in place, each
+//       attach checked (its error caught), or sent over the connection where
+//       shared memory is missing, the display is not local or an attach has
+//       failed once (a server in another IPC namespace); one request per box
+//   [X] Refresh and exposures show the picture, RefreshAreas the areas given
+//       (all of it after a BitBlt or a new picture); XSync makes either
+//       visible before it returns
+//   [X] BitBlt as XCopyArea on the window, clipped by the server; a block
+//       copied onto itself is no request
+//   [X] Yield flushes and reads the connection at most once a millisecond
 //   [X] picture boxes as child windows with a sunken 2-pixel 3-D border
 //       around an inner window that shows the box's picture as a form shows
 //       its own; image controls (JPEG, drawn at their own size from the
@@ -372,7 +377,7 @@ void X11Desktop::End() {
   _exit(0);
 }
 
-void X11Desktop::Yield() { x_->DispatchPending(); }
+void X11Desktop::Yield() { x_->DispatchPendingOnYield(); }
 
 void X11Desktop::WaitForNextFrame() { x_->WaitForNextFrame(); }
 

@@ -5,6 +5,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -75,6 +76,31 @@ void X11Desktop::Connection::DispatchPending() {
     XNextEvent(display, &event);
     Dispatch(event);
   }
+  RunPosted();
+}
+
+void X11Desktop::Connection::DispatchPendingOnYield() {
+  // A flush wakes the server for what it holds and reading costs a system
+  // call: both wait for kYieldReadGap after the last, so the requests go out
+  // in full buffers, and input still comes through within a millisecond.
+  constexpr std::int64_t kYieldReadGap = 1'000'000;
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  if (now >= nextYieldRead) {
+    nextYieldRead = now + kYieldReadGap;
+    DispatchPending();
+    return;
+  }
+  while (XEventsQueued(display, QueuedAlready) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    Dispatch(event);
+  }
+  RunPosted();
+}
+
+void X11Desktop::Connection::RunPosted() {
   RetryGrabs();
   while (!postedCloses.empty()) {
     const ::Window id = postedCloses.front();

@@ -118,6 +118,9 @@ struct HostDesktop::Connection {
   bool formLive = false;
   bool shown = false;
   bool showFps = false;
+  // The window no longer follows the picture (a new one, a BitBlt): the
+  // next refresh shows all of it.
+  bool screenStale = true;
 
   [[nodiscard]] bool StopRequested() const {
     char bytes[16];
@@ -125,6 +128,7 @@ struct HostDesktop::Connection {
   }
 
   void Present() {
+    screenStale = false;
     auto* shown_picture = dynamic_cast<platform::x11::X11Picture*>(picture);
     if (shown_picture != nullptr) {
       const platform::x11::PixelBox box{0, 0, std::min(width, shown_picture->Width()),
@@ -134,6 +138,22 @@ struct HostDesktop::Connection {
     if (showFps && font != nullptr && fpsText[0] != '\0') {
       XDrawImageString(display, window, gc, 6, height - 6, fpsText,
                        static_cast<int>(std::strlen(fpsText)));
+    }
+    XSync(display, False);
+  }
+
+  // The areas alone where nothing else changed the window; the frame rate's
+  // text asks for all of it, as it is drawn over the picture.
+  void PresentAreas(std::span<const platform::ScreenRect> areas) {
+    auto* shown_picture = dynamic_cast<platform::x11::X11Picture*>(picture);
+    if (screenStale || showFps || shown_picture == nullptr) {
+      Present();
+      return;
+    }
+    for (const platform::ScreenRect& area : areas) {
+      shown_picture->Present(
+          window, gc,
+          {area.Left, area.Top, std::min(area.Right, width), std::min(area.Bottom, height)});
     }
     XSync(display, False);
   }
@@ -199,11 +219,16 @@ class HostWindow final : public platform::Window {
     if (!picture) return;
     picture_ = std::move(picture);
     x_.picture = picture_.get();
+    x_.screenStale = true;
   }
   [[nodiscard]] platform::Picture* CurrentPicture() noexcept override { return picture_.get(); }
   void Refresh() override {
     if (!x_.formLive) return;
     x_.Present();
+  }
+  void RefreshAreas(std::span<const platform::ScreenRect> areas) override {
+    if (!x_.formLive) return;
+    x_.PresentAreas(areas);
   }
 
   [[nodiscard]] platform::WindowHandle Handle() const noexcept override {
@@ -235,7 +260,8 @@ class HostWindow final : public platform::Window {
 
   void BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
               std::int32_t sourceX, std::int32_t sourceY) override {
-    if (!x_.formLive || width <= 0 || height <= 0) return;
+    if (!x_.formLive || width <= 0 || height <= 0 || (x == sourceX && y == sourceY)) return;
+    x_.screenStale = true;
     XCopyArea(x_.display, x_.window, x_.window, x_.gc, sourceX, sourceY,
               static_cast<unsigned>(width), static_cast<unsigned>(height), x, y);
   }

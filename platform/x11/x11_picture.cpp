@@ -12,6 +12,8 @@ namespace {
 
 // Larger than any screen, small enough that an absurd size is refused.
 constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 27;
+// The staging image's size: a few rows of a screen, at least one row.
+constexpr std::int64_t kStagingPixels = std::int64_t{1} << 18;
 
 // The attach's error trap: while it is set, errors of the one request it
 // watches are recorded here instead of reaching the desktop's handler.
@@ -65,30 +67,46 @@ std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual,
   if (width < 1 || height < 1 || std::int64_t{width} * height > kMaxPicturePixels) return nullptr;
   std::unique_ptr<X11Picture> picture(new X11Picture(display, width, height));
   const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  const auto w = static_cast<unsigned>(width);
-  const auto h = static_cast<unsigned>(height);
+  try {
+    picture->block_.assign(count, 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  picture->bits_ = picture->block_;
+  // At least one row, at most the whole picture.
+  picture->stagingPixels_ =
+      std::min(std::max<std::int64_t>(kStagingPixels, width), std::int64_t{width} * height);
+  if (!picture->CreateStaging(visual, useSharedMemory)) return nullptr;
+  return picture;
+}
+
+bool X11Picture::CreateStaging(Visual* visual, bool useSharedMemory) {
+  // The image's shape is set for each request; the block is made to hold
+  // stagingPixels_ of them, shaped as whole rows of the picture.
+  const auto count = static_cast<std::size_t>(stagingPixels_);
+  const auto w = static_cast<unsigned>(width_);
+  const auto h = static_cast<unsigned>(stagingPixels_ / width_);
 
   if (useSharedMemory) {
-    XImage* image =
-        XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &picture->segment_, w, h);
-    if (image != nullptr && image->bytes_per_line == width * 4 && image->bits_per_pixel == 32) {
+    XImage* image = XShmCreateImage(display_, visual, 24, ZPixmap, nullptr, &segment_, w, h);
+    if (image != nullptr && image->bytes_per_line == width_ * 4 && image->bits_per_pixel == 32) {
       const int id = shmget(IPC_PRIVATE, count * 4, IPC_CREAT | 0600);
       if (id >= 0) {
         void* address = shmat(id, nullptr, 0);
         // shmat reports failure as the address -1.
         if (address != reinterpret_cast<void*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-          picture->segment_.shmid = id;
-          picture->segment_.shmaddr = static_cast<char*>(address);
-          picture->segment_.readOnly = True;
-          image->data = picture->segment_.shmaddr;
-          if (AttachChecked(display, picture->segment_)) {
+          segment_.shmid = id;
+          segment_.shmaddr = static_cast<char*>(address);
+          segment_.readOnly = True;
+          image->data = segment_.shmaddr;
+          if (AttachChecked(display_, segment_)) {
             // Marked for removal once both sides hold it: the segment goes
             // with the last detach, also when the process dies.
             shmctl(id, IPC_RMID, nullptr);
-            picture->image_ = image;
-            picture->shared_ = true;
-            picture->bits_ = {static_cast<std::uint32_t*>(address), count};
-            return picture;
+            staging_ = image;
+            stagingBase_ = static_cast<std::uint32_t*>(address);
+            shared_ = true;
+            return true;
           }
           shmdt(address);
         }
@@ -99,27 +117,26 @@ std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual,
       image->data = nullptr;
       XDestroyImage(image);
     }
-    picture->segment_ = {};
+    segment_ = {};
   }
 
   try {
-    picture->ownBlock_.assign(count, 0);
+    stagingBlock_.assign(count, 0);
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    return false;
   }
-  XImage* image =
-      XCreateImage(display, visual, 24, ZPixmap, 0,
-                   reinterpret_cast<char*>(picture->ownBlock_.data()), w, h, 32, width * 4);
+  XImage* image = XCreateImage(display_, visual, 24, ZPixmap, 0,
+                               reinterpret_cast<char*>(stagingBlock_.data()), w, h, 32, width_ * 4);
   if (image == nullptr || image->bits_per_pixel != 32) {
     if (image != nullptr) {
       image->data = nullptr;
       XDestroyImage(image);
     }
-    return nullptr;
+    return false;
   }
-  picture->image_ = image;
-  picture->bits_ = picture->ownBlock_;
-  return picture;
+  staging_ = image;
+  stagingBase_ = stagingBlock_.data();
+  return true;
 }
 
 X11Picture::~X11Picture() {
@@ -129,29 +146,67 @@ X11Picture::~X11Picture() {
     XSync(display_, False);
     shmdt(segment_.shmaddr);
   }
-  if (image_ != nullptr) {
-    image_->data = nullptr;
-    XDestroyImage(image_);
+  if (staging_ != nullptr) {
+    staging_->data = nullptr;
+    XDestroyImage(staging_);
   }
 }
 
-void X11Picture::Present(Drawable target, GC gc, const PixelBox& box) const {
+void X11Picture::Present(Drawable target, GC gc, const PixelBox& box) {
   const std::int32_t left = std::max(box.Left, 0);
   const std::int32_t top = std::max(box.Top, 0);
   const std::int32_t right = std::min(box.Right, width_);
   const std::int32_t bottom = std::min(box.Bottom, height_);
   if (left >= right || top >= bottom) return;
-  const auto columns = static_cast<unsigned>(right - left);
-  for (std::int32_t row = top; row < bottom; ++row) {
-    // Window row `row` shows picture row Height - 1 - row, which the server
-    // sees as image row Height - 1 - row.
-    const int imageRow = height_ - 1 - row;
-    if (shared_) {
-      XShmPutImage(display_, target, gc, image_, left, imageRow, left, row, columns, 1, False);
-    } else {
-      XPutImage(display_, target, gc, image_, left, imageRow, left, row, columns, 1);
-    }
+  // As many rows at a time as the staging block holds.
+  const auto rowsAtATime = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(stagingPixels_ / (right - left), 1, std::int64_t{height_}));
+  for (std::int32_t row = top; row < bottom; row += rowsAtATime) {
+    PresentRows(target, gc, left, right, row, std::min(rowsAtATime, bottom - row));
   }
+}
+
+void X11Picture::PresentRows(Drawable target, GC gc, std::int32_t left, std::int32_t right,
+                             std::int32_t top, std::int32_t rows) {
+  const std::int32_t columns = right - left;
+  const std::int64_t pixels = std::int64_t{columns} * rows;
+  if (shared_) {
+    // The block is free again once the server has read what it holds;
+    // pixels it may not have read yet are waited for before they are
+    // written.
+    if (LastKnownRequestProcessed(display_) >= lastReader_) stagingUsed_ = 0;
+    if (stagingUsed_ + pixels > stagingPixels_) {
+      XSync(display_, False);
+      stagingUsed_ = 0;
+    }
+  } else {
+    // XPutImage has copied the pixels out before it returns.
+    stagingUsed_ = 0;
+  }
+  // The rows go into the block one after another, the right way up, as an
+  // image of their own size.
+  std::uint32_t* const staged = stagingBase_ + stagingUsed_;
+  for (std::int32_t k = 0; k < rows; ++k) {
+    // Window row top + k shows picture row Height - 1 - (top + k).
+    const std::size_t from =
+        static_cast<std::size_t>(height_ - 1 - (top + k)) * static_cast<std::size_t>(width_) +
+        static_cast<std::size_t>(left);
+    std::copy_n(block_.data() + from, columns,
+                staged + static_cast<std::size_t>(k) * static_cast<std::size_t>(columns));
+  }
+  staging_->data = reinterpret_cast<char*>(staged);
+  staging_->width = columns;
+  staging_->height = rows;
+  staging_->bytes_per_line = columns * 4;
+  const auto w = static_cast<unsigned>(columns);
+  const auto h = static_cast<unsigned>(rows);
+  if (shared_) {
+    lastReader_ = NextRequest(display_);
+    XShmPutImage(display_, target, gc, staging_, 0, 0, left, top, w, h, False);
+  } else {
+    XPutImage(display_, target, gc, staging_, 0, 0, left, top, w, h);
+  }
+  stagingUsed_ += pixels;
 }
 
 }  // namespace lumivane::platform::x11

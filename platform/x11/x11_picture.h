@@ -24,22 +24,24 @@ struct PixelBox {
   std::int32_t Bottom = 0;
 };
 
-// A picture whose block is, where the server offers it, a shared-memory
-// segment attached to both this process and the X server, so the engine
-// paints the very memory the server shows from; otherwise a block of this
-// process that each presentation sends over the connection.
+// A picture whose block is this process's memory, shown through a staging
+// block of a few screen rows' worth of pixels: X images are top-down and
+// have no negative stride, so Present turns the rows of each box the right
+// way up into the staging block, packed as an image of the box's own width,
+// and sends the box as one request.  Where the server offers it, the
+// staging image is a shared-memory segment attached to both this process and
+// the server, which reads it where it lies; otherwise each request carries
+// the pixels over the connection.
 //
-// X images are top-down and have no negative stride, so the block is never
-// flipped: the server sees it as an image whose image row k is the picture's
-// row k, which is window row Height - 1 - k.  Present sends one request per
-// window row, each taking one image row; the block itself is never copied on
-// this side.
+// A shared staging image is written again only once the server has read
+// what it held: Present waits for that (XSync) when the rows it needs are
+// still in use, and starts from the top again once the server has caught up.
 class X11Picture final : public Picture {
  public:
   // A picture of width x height pixels on the display's default visual (24
   // bits of red, green and blue in 32-bit pixels); empty when no memory or
   // image can be had.  useSharedMemory false, or a failed segment, gives a
-  // picture in this process's memory.
+  // staging image in this process's memory.
   [[nodiscard]] static std::unique_ptr<X11Picture> Create(Display* display, Visual* visual,
                                                           std::int32_t width, std::int32_t height,
                                                           bool useSharedMemory);
@@ -55,20 +57,35 @@ class X11Picture final : public Picture {
   // Sends the part of the picture that falls inside box (window pixels, the
   // picture's top row at window row 0) to the drawable, the right way up.
   // Queued only: the caller flushes or syncs.
-  void Present(Drawable target, GC gc, const PixelBox& box) const;
+  void Present(Drawable target, GC gc, const PixelBox& box);
 
  private:
   X11Picture(Display* display, std::int32_t width, std::int32_t height)
       : display_(display), width_(width), height_(height) {}
 
+  // Makes the staging image, shared where it can be.
+  [[nodiscard]] bool CreateStaging(Visual* visual, bool useSharedMemory);
+  // Sends window rows top .. top + rows - 1, columns left .. right - 1, which
+  // fit the staging image.
+  void PresentRows(Drawable target, GC gc, std::int32_t left, std::int32_t right, std::int32_t top,
+                   std::int32_t rows);
+
   Display* display_;
   std::int32_t width_;
   std::int32_t height_;
-  XImage* image_ = nullptr;  // owned; its data pointer is never freed through it
+  std::vector<std::uint32_t> block_;
+  std::span<std::uint32_t> bits_;
+
+  XImage* staging_ = nullptr;             // owned; its data pointer is never freed through it
+  std::uint32_t* stagingBase_ = nullptr;  // the staging block
+  std::int64_t stagingPixels_ = 0;
   XShmSegmentInfo segment_{};
   bool shared_ = false;
-  std::vector<std::uint32_t> ownBlock_;  // the block when it is not shared
-  std::span<std::uint32_t> bits_;
+  std::vector<std::uint32_t> stagingBlock_;  // the staging rows when they are not shared
+  // Pixels of the staging block in use since the server last caught up,
+  // and the serial of the last request that reads them.
+  std::int64_t stagingUsed_ = 0;
+  unsigned long lastReader_ = 0;
 };
 
 }  // namespace lumivane::platform::x11

@@ -24,6 +24,7 @@ float X11PictureBox::ScaleHeight() const noexcept { return static_cast<float>(bo
 void X11PictureBox::SetPicture(std::unique_ptr<Picture> picture) {
   if (x_.Live(form_) == nullptr || picture == nullptr) return;
   box_.CurrentPicture = std::move(picture);
+  box_.ScreenStale = true;
   // From now on the picture covers the box: no background flashes first.
   XSetWindowBackgroundPixmap(x_.display, box_.Inner, None);
 }
@@ -33,8 +34,22 @@ Picture* X11PictureBox::CurrentPicture() noexcept { return box_.CurrentPicture.g
 void X11PictureBox::Refresh() {
   auto* record = x_.Live(form_);
   if (record == nullptr || !record->Form.Visible) return;
+  box_.ScreenStale = false;
   x_.PaintBox(*record, box_, box_.Inner, {0, 0, box_.InnerWidth, box_.InnerHeight});
   // The server has read the block before the program paints on.
+  XSync(x_.display, False);
+}
+
+void X11PictureBox::RefreshAreas(std::span<const ScreenRect> areas) {
+  auto* record = x_.Live(form_);
+  if (record == nullptr || !record->Form.Visible) return;
+  if (box_.ScreenStale) {
+    Refresh();
+    return;
+  }
+  for (const ScreenRect& area : areas) {
+    x_.PaintBox(*record, box_, box_.Inner, {area.Left, area.Top, area.Right, area.Bottom});
+  }
   XSync(x_.display, False);
 }
 
@@ -133,20 +148,40 @@ void X11Window::SetPicture(std::unique_ptr<Picture> picture) {
   auto* record = x_.Live(id_);
   if (record == nullptr || picture == nullptr) return;
   record->Form.CurrentPicture = std::move(picture);
+  record->ScreenStale = true;
 }
 
 void X11Window::Refresh() {
   auto* record = x_.Live(id_);
   if (record == nullptr || !record->Form.Visible) return;
+  record->ScreenStale = false;
   x_.PaintAll(*record);
   // The server has read the block before the engine paints on.
+  XSync(x_.display, False);
+}
+
+void X11Window::RefreshAreas(std::span<const ScreenRect> areas) {
+  auto* record = x_.Live(id_);
+  if (record == nullptr || !record->Form.Visible) return;
+  if (record->ScreenStale) {
+    Refresh();
+    return;
+  }
+  for (const ScreenRect& area : areas) {
+    x_.Paint(*record, {area.Left, area.Top, area.Right, area.Bottom});
+  }
   XSync(x_.display, False);
 }
 
 void X11Window::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                        std::int32_t sourceX, std::int32_t sourceY) {
   auto* record = x_.Live(id_);
-  if (record == nullptr || !record->Form.Visible || width <= 0 || height <= 0) return;
+  // A block copied onto itself changes nothing.
+  if (record == nullptr || !record->Form.Visible || width <= 0 || height <= 0 ||
+      (x == sourceX && y == sourceY)) {
+    return;
+  }
+  record->ScreenStale = true;
   XCopyArea(x_.display, id_, id_, x_.gc, XCoordinate(sourceX), XCoordinate(sourceY), XSide(width),
             XSide(height), XCoordinate(x), XCoordinate(y));
 }

@@ -31,6 +31,7 @@ class X11PictureBox final : public PictureBox {
   void SetPicture(std::unique_ptr<Picture> picture) override;
   [[nodiscard]] Picture* CurrentPicture() noexcept override;
   void Refresh() override;
+  void RefreshAreas(std::span<const ScreenRect> areas) override;
 
  private:
   X11Desktop::Connection& x_;
@@ -55,6 +56,7 @@ class X11Window final : public FormWindow {
   void Unload() override;
   void SetPicture(std::unique_ptr<Picture> picture) override;
   void Refresh() override;
+  void RefreshAreas(std::span<const ScreenRect> areas) override;
   void BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
               std::int32_t sourceX, std::int32_t sourceY) override;
   void PlaceImage(std::size_t index, float left, float top, float width, float height) override;

@@ -1,0 +1,176 @@
+// What a refresh of changed areas shows on a real X server (Xvfb): dabs
+// painted by the engine, whose boxes the surface notes, and everything the
+// window itself does to the screen behind the picture's back.
+
+// Xlib's None and Bool would stand for names in the test framework's headers.
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <thread>
+
+#include "engine/dab_painter.h"
+#include "engine/pixel_surface.h"
+#include "platform/x11/testing/xvfb_session.h"
+#include "platform/x11/x11_desktop.h"
+#include "program/surface_attachment.h"
+
+// fontconfig reads its configuration once and keeps it for the life of the
+// process, so the leak checker finds it at exit; it is the library's, not
+// this program's.  The hook is the leak checker's own and unused elsewhere.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace lumivane::platform::x11 {
+namespace {
+
+using testing::WaitUntil;
+using testing::XvfbSession;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// A borderless window over the whole screen with an engine surface on it.
+class RefreshOnXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(x.Failed()) << x.Why();
+    desktop = X11Desktop::Open("/s", x.Name());
+    ASSERT_TRUE(desktop);
+    FormDesign design;
+    design.Title = "Refreshed";
+    design.Border = false;
+    window = desktop->CreateForm(design, {});
+    ASSERT_TRUE(window);
+    window->SetSize(desktop->ScreenWidth(), desktop->ScreenHeight());
+    window->MoveTo(0, 0);
+    window->Show();
+    ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled("Refreshed")); }));
+    AttachSurface(*desktop, *window, surface);
+    ASSERT_EQ(surface.PixelCount, kWidth * kHeight);
+  }
+
+  // Dabs of every kind, size and softness, some of them logged.
+  void Dabs(int count) {
+    std::uniform_real_distribution<float> draw(0.0f, 1.0f);
+    for (int n = 0; n < count; ++n) {
+      BrushState& b = painter.Brush;
+      b.Kind = static_cast<std::int16_t>(rng() % 3);
+      b.Alpha = static_cast<std::uint8_t>(rng() | 0x40);
+      b.Size = draw(rng) * 65.0f + 5.0f;
+      b.EdgeFactor = draw(rng) * 5.0f + 0.8f;
+      b.Ring = rng() % 2 ? kOn : kOff;
+      b.RingFactor = 2.0f * draw(rng);
+      b.LogSpans = rng() % 4 == 0 ? kOn : kOff;
+      b.Red = static_cast<std::uint8_t>(rng());
+      b.Green = static_cast<std::uint8_t>(rng());
+      b.Blue = static_cast<std::uint8_t>(rng());
+      painter.StampDab(surface, draw(rng) * (kWidth + 40.0f) - 20.0f,
+                       draw(rng) * (kHeight + 40.0f) - 20.0f);
+    }
+  }
+
+  void Smear(int blocks) {
+    for (int block = 0; block < blocks; ++block) {
+      const auto at = [&](int below) { return static_cast<std::int32_t>(rng() % below); };
+      const std::int32_t sx = at(kWidth - 64);
+      const std::int32_t sy = at(kHeight - 64);
+      window->BitBlt(sx + at(3) - 1, sy + at(3) - 1, 64, 64, sx, sy);
+      desktop->Yield();
+    }
+    // Yields send what they hold once a millisecond.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    desktop->Yield();
+  }
+
+  // The pixels that differ between the screen and the surface.
+  int Differences() {
+    XSync(x.Connection(), False);
+    int width = 0;
+    int height = 0;
+    const auto screen = x.Screenshot(width, height);
+    if (width != kWidth || height != kHeight) return -1;
+    int differing = 0;
+    for (int row = 0; row < kHeight; ++row) {
+      for (int column = 0; column < kWidth; ++column) {
+        const std::uint32_t shown = screen[static_cast<std::size_t>(row * kWidth + column)];
+        const std::uint32_t painted =
+            surface.PixelValues[static_cast<std::size_t>((kHeight - 1 - row) * kWidth + column)];
+        differing += shown != (painted & 0xFFFFFF) ? 1 : 0;
+      }
+    }
+    return differing;
+  }
+
+  XvfbSession x{kWidth, kHeight};
+  std::unique_ptr<X11Desktop> desktop;
+  std::unique_ptr<Window> window;
+  PixelSurface surface;
+  DabPainter painter;
+  std::mt19937 rng{2024};
+};
+
+TEST_F(RefreshOnXvfb, TheScreenIsTheSurfaceAfterEveryRefreshOfWhatChanged) {
+  FillSurface(surface, 255, 255, 255);
+  RefreshSurface(*window, surface);
+  EXPECT_EQ(Differences(), 0) << "the first refresh";
+
+  for (int batch = 0; batch < 6; ++batch) {
+    Dabs(40);
+    RefreshSurface(*window, surface);
+    EXPECT_EQ(Differences(), 0) << "batch " << batch;
+    RestoreSpans(surface);
+    RefreshSurface(*window, surface);
+    EXPECT_EQ(Differences(), 0) << "the logged dabs of batch " << batch << " restored";
+  }
+
+  // Block copies move the screen alone: the next refresh shows all of it,
+  // though the surface noted nothing.
+  Smear(40);
+  ASSERT_GT(Differences(), 0) << "the smear moved nothing";
+  RefreshSurface(*window, surface);
+  EXPECT_EQ(Differences(), 0) << "a smear, nothing painted";
+
+  Smear(40);
+  FillSurface(surface, 255, 255, 255);
+  Dabs(40);
+  RefreshSurface(*window, surface);
+  EXPECT_EQ(Differences(), 0) << "a smear, a clear and a batch";
+
+  // Another window over ours and gone: the exposure shows the picture
+  // again, and the refresh after it the batch painted meanwhile.
+  Dabs(10);
+  const ::Window cover = XCreateSimpleWindow(x.Connection(), x.Root(), 20, 20, 150, 100, 0, 0, 0);
+  XMapWindow(x.Connection(), cover);
+  XSync(x.Connection(), False);
+  XDestroyWindow(x.Connection(), cover);
+  XSync(x.Connection(), False);
+  ASSERT_TRUE(WaitUntil([&] {
+    desktop->Yield();
+    Dabs(1);
+    RefreshSurface(*window, surface);
+    return Differences() == 0;
+  }));
+
+  AttachSurface(*desktop, *window, surface);
+  FillSurface(surface, 0x33, 0x66, 0x99);
+  Dabs(20);
+  RefreshSurface(*window, surface);
+  EXPECT_EQ(Differences(), 0) << "a new picture";
+}
+
+TEST_F(RefreshOnXvfb, PaintsOnTheSurfaceWaitForARefresh) {
+  FillSurface(surface, 255, 255, 255);
+  RefreshSurface(*window, surface);
+  Dabs(30);
+  EXPECT_GT(Differences(), 0) << "dabs showed before any refresh";
+  RefreshSurface(*window, surface);
+  EXPECT_EQ(Differences(), 0);
+}
+
+}  // namespace
+}  // namespace lumivane::platform::x11
