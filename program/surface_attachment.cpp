@@ -18,13 +18,16 @@ void AttachSurface(platform::Platform& platform, platform::PictureTarget& target
     (void)BindSurface(surface, {}, width, height);
     return;
   }
-  auto picture = platform.CreateSurfacePicture(width, height);
-  if (!picture) {
-    (void)BindSurface(surface, {}, width, height);
-    return;
-  }
-  target.SetPicture(std::move(picture));
   platform::Picture* shown = target.CurrentPicture();
+  if (shown == nullptr || shown->Width() != width || shown->Height() != height) {
+    auto picture = platform.CreateSurfacePicture(width, height);
+    if (!picture) {
+      (void)BindSurface(surface, {}, width, height);
+      return;
+    }
+    target.SetPicture(std::move(picture));
+    shown = target.CurrentPicture();
+  }
   if (shown == nullptr) {
     (void)BindSurface(surface, {}, width, height);
     return;

@@ -12,9 +12,9 @@ namespace lumivane {
 // Rebuilds the surface for the target's current inner size: the log is
 // emptied, the sizes set, and, when the area is at least one pixel, a new
 // picture of that size is made and shown by the target (which releases its
-// old one) and the surface's views are bound to the new picture's pixels
-// with a zero background.  The new pixels are undefined: callers fill the
-// surface at once.
+// old one), unless the picture it shows has that size already and is kept,
+// and the surface's views are bound to the picture's pixels with a zero
+// background.  The pixels are undefined: callers fill the surface at once.
 //
 // An empty area makes no picture and the target keeps the one it has.  When
 // no picture can be made, or the area does not fit a 32-bit count, the

@@ -183,6 +183,9 @@ TEST(SaverLoad, CoversTheScreenTopmostWithAWhiteSurfaceAndStartsTheTimer) {
   EXPECT_EQ(run.Surface().Height, 240);
   EXPECT_TRUE(run.ScreenShowsSurface());
   EXPECT_EQ(d.CountCalls("Randomize(4321.25)"), 1);
+  // The size and the first show each raise Resize; the second finds a
+  // picture of its size.
+  EXPECT_EQ(d.CountCalls("CreateSurfacePicture"), 1);
   EXPECT_EQ(run.TickCount(), 0);
   const auto draws = d.DrawCount();
   d.Tick();

@@ -450,7 +450,7 @@ TEST(PreviewLoop, NothingIsPaintedWhileTheSurfaceHasNoHeight) {
   EXPECT_EQ(d.YieldCount(), 0);
 }
 
-TEST(PreviewLoop, AResizeDuringTheLoopStartsOnANewWhiteSurface) {
+TEST(PreviewLoop, AResizeDuringTheLoopStartsAgainOnAWhiteSurface) {
   DialogRun run;
   FakeDesktop& d = run.Desktop();
   d.SetStopTime(100 * kMillisecond);
@@ -460,8 +460,9 @@ TEST(PreviewLoop, AResizeDuringTheLoopStartsOnANewWhiteSurface) {
     d.PostResize(run.Window(), 320, 300);
   });
   d.ScheduleAt(40 * kMillisecond, [&] {
-    // Runs after the resize: same time, scheduled later.
-    EXPECT_NE(d.BoxPictureOf(run.Window(), "Display"), old);
+    // Runs after the resize: same time, scheduled later.  The box keeps its
+    // size, and so its picture.
+    EXPECT_EQ(d.BoxPictureOf(run.Window(), "Display"), old);
     const PixelSurface& s = run.Surface();
     EXPECT_EQ(s.SpanCount, 0);
     EXPECT_TRUE(std::all_of(s.PixelValues.begin(), s.PixelValues.end(),
