@@ -97,7 +97,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xresource.h>
-#include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
@@ -345,7 +344,6 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(std::string argumentText,
   // held Space presses a button once.
   XkbSetDetectableAutoRepeat(display, True, nullptr);
   x->invisibleCursor = CreateInvisibleCursor(display, x->root);
-  x->hourglassCursor = XCreateFontCursor(display, XC_watch);
   return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(argumentText), std::move(x)));
 }
 

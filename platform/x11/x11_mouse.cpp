@@ -1,6 +1,7 @@
 #include "platform/x11/x11_mouse.h"
 
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/Xrender.h>
 
 #include <algorithm>
@@ -120,6 +121,9 @@ void X11Desktop::Connection::ApplyCursor(const WindowRecord& record) {
     if (cursorCount < 0) {
       XDefineCursor(display, id, invisibleCursor);
     } else if (screenPointer == kPointerHourglass) {
+      // Loaded at its first use: the cursor theme is files to read, which
+      // a start-up without the hourglass need not wait for.
+      if (hourglassCursor == None) hourglassCursor = XCreateFontCursor(display, XC_watch);
       XDefineCursor(display, id, hourglassCursor);
     } else if (own != None) {
       XDefineCursor(display, id, own);

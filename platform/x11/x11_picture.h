@@ -73,7 +73,8 @@ class X11Picture final : public Picture {
   Display* display_;
   std::int32_t width_;
   std::int32_t height_;
-  std::vector<std::uint32_t> block_;
+  std::uint32_t* block_ = nullptr;  // mapped for the picture alone
+  std::size_t blockBytes_ = 0;
   std::span<std::uint32_t> bits_;
 
   XImage* staging_ = nullptr;             // owned; its data pointer is never freed through it
