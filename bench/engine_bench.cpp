@@ -6,9 +6,12 @@
 //   FillSurface                       1920 x 1080 pixels and their background
 //   Batch                             34 dabs with the saver's mix of kinds, sizes and softness
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "engine/dab_painter.h"
@@ -21,11 +24,34 @@ namespace {
 constexpr std::int32_t kWidth = 1920;
 constexpr std::int32_t kHeight = 1080;
 
+// The pixels in memory mapped as the X11 desktop maps a picture's: straight
+// from the system, in large pages where it offers them.
+class MappedBlock {
+ public:
+  explicit MappedBlock(std::size_t count)
+      : bytes_((count * 4 + kLargePage - 1) / kLargePage * kLargePage),
+        memory_(mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
+    if (memory_ == MAP_FAILED) std::abort();
+    (void)madvise(memory_, bytes_, MADV_HUGEPAGE);
+    pixels_ = {static_cast<std::uint32_t*>(memory_), count};
+  }
+  ~MappedBlock() { munmap(memory_, bytes_); }
+  MappedBlock(const MappedBlock&) = delete;
+  MappedBlock& operator=(const MappedBlock&) = delete;
+  [[nodiscard]] std::span<std::uint32_t> Pixels() const noexcept { return pixels_; }
+
+ private:
+  static constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  std::size_t bytes_;
+  void* memory_;
+  std::span<std::uint32_t> pixels_;
+};
+
 struct FullHd {
-  std::vector<std::uint32_t> block = std::vector<std::uint32_t>(kWidth * kHeight);
+  MappedBlock block{static_cast<std::size_t>(kWidth) * kHeight};
   PixelSurface surface;
   FullHd() {
-    BindSurface(surface, block, kWidth, kHeight);
+    BindSurface(surface, block.Pixels(), kWidth, kHeight);
     FillSurface(surface, 255, 255, 255);
   }
 };

@@ -275,6 +275,26 @@ inline Run Within(Run a, Run b) noexcept {
   return {std::max(a.first, b.first), std::min(a.last, b.last)};
 }
 
+// How many rows ahead of the one being painted its pixels (and, for a
+// permanent dab, their background) are fetched: a dab's rows lie a screen
+// row apart, and the work of a row leaves room for the next rows' loads to
+// arrive meanwhile.
+constexpr std::int32_t kPrefetchRows = 4;
+
+// Asks for the cache lines of bytes first .. first + count - 1 to be brought
+// in.  A hint only: nothing is read and no fault can come of it.
+inline void Prefetch([[maybe_unused]] const void* first,
+                     [[maybe_unused]] std::size_t count) noexcept {
+#if defined(__SSE2__)
+  const auto from = reinterpret_cast<std::uintptr_t>(first) & ~std::uintptr_t{63};
+  const auto to = reinterpret_cast<std::uintptr_t>(first) + count;
+  for (std::uintptr_t line = from; line < to; line += 64) {
+    _mm_prefetch(reinterpret_cast<const char*>(line),
+                 _MM_HINT_T0);  // NOLINT(performance-no-int-to-ptr)
+  }
+#endif
+}
+
 // One of the twelve pixel loops: Kind x Ring x LogSpans, all fixed at compile
 // time, so nothing inside the loops tests them.
 //
@@ -317,7 +337,14 @@ void PaintBox(const DabGeometry& g, PixelSurface& surface, const BrushState& bru
     std::fill(coverage.begin(), coverage.begin() + count + kStripPadding, 0);
     float dy = g.dy0;
     std::size_t row = static_cast<std::size_t>(g.start) + static_cast<std::size_t>(first);
+    const auto fetch = [&](std::int32_t k) {
+      const std::size_t at = row + static_cast<std::size_t>(k) * static_cast<std::size_t>(width);
+      Prefetch(bytes + 4 * at, 4 * static_cast<std::size_t>(count));
+      if constexpr (!kLogSpans) Prefetch(backup + at, 4 * static_cast<std::size_t>(count));
+    };
+    for (std::int32_t k = 0; k < std::min(kPrefetchRows, g.rows); ++k) fetch(k);
     for (std::int32_t k = 0; k < g.rows; ++k, row += static_cast<std::size_t>(width)) {
+      if (k + kPrefetchRows < g.rows) fetch(kPrefetchRows);
       const RowDistances distances(dxSquared.data(), count, nearest,
                                    HeldAsSingle(static_cast<double>(dy) * dy), squares.data());
       dy = HeldAsSingle(static_cast<double>(dy) + g.scale);
