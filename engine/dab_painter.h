@@ -20,6 +20,10 @@ class DabPainter {
  public:
   BrushState Brush;
   HueStep Step;  // scratch of hue-turning dabs; means nothing between calls
+  // Whether the pixel loops use 256-bit vectors: on where the processor runs
+  // them.  The bytes are the same either way; tests turn it off to hold the
+  // 128-bit loops to the same rules on any processor.
+  bool WideVectors = WideVectorsByDefault();
 
   // Stamps one dab with the current Brush onto the surface, clipped to it.
   //
@@ -41,6 +45,9 @@ class DabPainter {
 
   // Turns the hue of Step's channels; see hue_rotation.h.
   void RotateHue() noexcept;
+
+  // Whether this build has 256-bit loops and this processor runs them.
+  [[nodiscard]] static bool WideVectorsByDefault() noexcept;
 };
 
 }  // namespace lumivane

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/testing/reference_stamp.h"
@@ -72,6 +73,29 @@ BrushState Brush(std::int32_t kind, float size, float edge, std::uint8_t alpha, 
 std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
   return r << 16 | g << 8 | b;
 }
+
+// The pixel loops this processor runs: the 128-bit ones always, the 256-bit
+// ones where it has them.  The tests of the loops' bytes run on each.
+std::vector<bool> LoopWidths() {
+  std::vector<bool> widths{false};
+  if (DabPainter::WideVectorsByDefault()) widths.push_back(true);
+  return widths;
+}
+
+class StampDabLoops : public testing::TestWithParam<bool> {
+ protected:
+  // A painter on the loops under test.
+  [[nodiscard]] DabPainter Painter() const {
+    DabPainter painter;
+    painter.WideVectors = GetParam();
+    return painter;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, StampDabLoops, testing::ValuesIn(LoopWidths()),
+                         [](const testing::TestParamInfo<bool>& width) {
+                           return width.param ? std::string("Wide") : std::string("Narrow");
+                         });
 
 // ---------------------------------------------------------------- early exits
 
@@ -199,22 +223,25 @@ struct ZoneCase {
 };
 
 void ExpectCoverage(const BrushState& brush, const std::vector<ZoneCase>& cases) {
-  for (const ZoneCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "offset " << c.dx << "," << c.dy);
-    Canvas canvas(41, 41);
-    // Live value and background differ, so that a write-through shows.
-    std::fill(canvas.surface.Backup.begin(), canvas.surface.Backup.end(), 5u);
-    DabPainter painter;
-    painter.Brush = brush;
-    painter.StampDab(canvas.surface, 20.0f, 20.0f);
-    const std::uint32_t pixel = canvas.At(20 + c.dx, 20 + c.dy);
-    if (c.coverage < 0) {
-      EXPECT_EQ(pixel, kWhite);
-      EXPECT_EQ(canvas.BackupAt(20 + c.dx, 20 + c.dy), 5u);
-    } else {
-      const auto v = static_cast<std::uint32_t>(255 - c.coverage);
-      EXPECT_EQ(pixel, Rgb(v, v, v));
-      EXPECT_EQ(canvas.BackupAt(20 + c.dx, 20 + c.dy), pixel);
+  for (const bool wide : LoopWidths()) {
+    for (const ZoneCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << "offset " << c.dx << "," << c.dy << (wide ? " wide" : ""));
+      Canvas canvas(41, 41);
+      // Live value and background differ, so that a write-through shows.
+      std::fill(canvas.surface.Backup.begin(), canvas.surface.Backup.end(), 5u);
+      DabPainter painter;
+      painter.WideVectors = wide;
+      painter.Brush = brush;
+      painter.StampDab(canvas.surface, 20.0f, 20.0f);
+      const std::uint32_t pixel = canvas.At(20 + c.dx, 20 + c.dy);
+      if (c.coverage < 0) {
+        EXPECT_EQ(pixel, kWhite);
+        EXPECT_EQ(canvas.BackupAt(20 + c.dx, 20 + c.dy), 5u);
+      } else {
+        const auto v = static_cast<std::uint32_t>(255 - c.coverage);
+        EXPECT_EQ(pixel, Rgb(v, v, v));
+        EXPECT_EQ(canvas.BackupAt(20 + c.dx, 20 + c.dy), pixel);
+      }
     }
   }
 }
@@ -257,6 +284,17 @@ TEST(StampDabTest, RingWithAClosedHoleSkipsOnlyTheCentre) {
                      {1, 0, 1},   // inner ramp: nearest(1 - 0)
                      {3, 0, 3},
                      {4, 0, 4},  // band
+                 });
+}
+
+TEST(StampDabTest, RingWhoseInnerRampWouldStartBelowZeroSkipsOnlyTheCentre) {
+  // Peak 4, reach 10: r1 = 6, r2 = 6 - 4 * 1 = 2, q = -2, so r3 = 0: the
+  // centre alone is the hole, though the inner ramp would cover it.
+  ExpectCoverage(Brush(kKindMix, 20.0f, 2.5f, 4, true, 1.0f),
+                 {
+                     {0, 0, -1},  // d2 = 0 = r3^2: hole
+                     {1, 0, 3},   // inner ramp: nearest(1 + 2)
+                     {2, 0, 4},   // d2 = r2^2: band
                  });
 }
 
@@ -398,12 +436,12 @@ void Scribble(PixelSurface& s, std::uint32_t seed) {
   for (std::uint32_t& v : s.Backup) v = static_cast<std::uint32_t>(rng());
 }
 
-TEST(StampDabTest, FastLoopsMatchThePlainStampingBitForBit) {
+TEST_P(StampDabLoops, FastLoopsMatchThePlainStampingBitForBit) {
   constexpr std::int32_t kWidth = 97, kHeight = 61;
   Canvas fast(kWidth, kHeight), plain(kWidth, kHeight);
   Scribble(fast.surface, 1);
   Scribble(plain.surface, 1);
-  DabPainter painter;
+  DabPainter painter = Painter();
   HueStep step;
   const std::vector<RandomDab> dabs = RandomDabs(2, 3000, kWidth, kHeight);
   for (std::size_t n = 0; n < dabs.size(); ++n) {
@@ -430,12 +468,12 @@ TEST(StampDabTest, FastLoopsMatchThePlainStampingBitForBit) {
 // Ramp coverage is worked out in Singles where that is provably the same and
 // in Doubles where a value comes near a half or the reach is too wide for the
 // Single bound: edges from a hundredth to thousands put dabs on both sides.
-TEST(StampDabTest, SingleAndDoubleRampsMatchThePlainStampingOverEveryReach) {
+TEST_P(StampDabLoops, SingleAndDoubleRampsMatchThePlainStampingOverEveryReach) {
   constexpr std::int32_t kWidth = 83, kHeight = 67;
   Canvas fast(kWidth, kHeight), plain(kWidth, kHeight);
   Scribble(fast.surface, 7);
   Scribble(plain.surface, 7);
-  DabPainter painter;
+  DabPainter painter = Painter();
   HueStep step;
   std::mt19937 rng(8);
   std::uniform_real_distribution<float> exponent(-2.0f, 5.5f);
@@ -458,13 +496,13 @@ TEST(StampDabTest, SingleAndDoubleRampsMatchThePlainStampingOverEveryReach) {
   EXPECT_TRUE(fast.GuardsIntact());
 }
 
-TEST(StampDabTest, WideDabsMatchThePlainStampingAcrossColumnStrips) {
+TEST_P(StampDabLoops, WideDabsMatchThePlainStampingAcrossColumnStrips) {
   constexpr std::int32_t kWidth = 700, kHeight = 9;
   for (std::int32_t kind : {kKindMix, kKindHue, kKindInvert}) {
     Canvas fast(kWidth, kHeight), plain(kWidth, kHeight);
     Scribble(fast.surface, 3);
     Scribble(plain.surface, 3);
-    DabPainter painter;
+    DabPainter painter = Painter();
     HueStep step;
     painter.Brush = Brush(kind, 650.0f, 0.9f, 255, false, 0.0f);
     painter.StampDab(fast.surface, 349.7f, 4.2f);
@@ -476,12 +514,12 @@ TEST(StampDabTest, WideDabsMatchThePlainStampingAcrossColumnStrips) {
   }
 }
 
-TEST(StampDabTest, LoggedAndPermanentDabsLeaveTheSameLivePixels) {
+TEST_P(StampDabLoops, LoggedAndPermanentDabsLeaveTheSameLivePixels) {
   constexpr std::int32_t kWidth = 80, kHeight = 50;
   Canvas logged(kWidth, kHeight), permanent(kWidth, kHeight);
   Scribble(logged.surface, 4);
   Scribble(permanent.surface, 4);
-  DabPainter painter;
+  DabPainter painter = Painter();
   for (RandomDab d : RandomDabs(5, 1000, kWidth, kHeight)) {
     d.brush.LogSpans = kOn;
     painter.Brush = d.brush;
@@ -506,7 +544,7 @@ TEST(StampDabTest, LoggedAndPermanentDabsLeaveTheSameLivePixels) {
 // between additions (the x87 unit's excess precision), working it out afresh
 // from the column, or summing the squares in single precision each moves one
 // pixel's coverage by 1.
-TEST(StampDabTest, DistancesFollowTheSingleAndDoubleRoundingsExactly) {
+TEST_P(StampDabLoops, DistancesFollowTheSingleAndDoubleRoundingsExactly) {
   struct Case {
     const char* name;
     float size, edge;
@@ -525,7 +563,7 @@ TEST(StampDabTest, DistancesFollowTheSingleAndDoubleRoundingsExactly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Canvas canvas(160, 160);
-    DabPainter painter;
+    DabPainter painter = Painter();
     painter.Brush = Brush(kKindMix, c.size, c.edge, c.alpha, c.ring, c.ringFactor);
     painter.StampDab(canvas.surface, c.x, c.y);
     EXPECT_EQ(canvas.At(c.column, c.row), Rgb(c.value, c.value, c.value));

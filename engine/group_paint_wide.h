@@ -1,0 +1,23 @@
+// The 256-bit (AVX2) row loops, for processors that run them; see
+// group_paint.h, whose 128-bit loops give the same bytes everywhere else.
+// Built only where the compiler targets x86 (LUMIVANE_WIDE_VECTORS).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/dab_coverage.h"
+
+namespace lumivane::group_paint {
+
+// Whether this processor (and its system) runs AVX2.
+[[nodiscard]] bool WideVectorsAvailable() noexcept;
+
+// PaintRow with 256-bit vectors: columns 0 .. count - 1 of one row of a
+// strip, dxSquared holding at least sixteen infinite values from count on;
+// targetColour is the brush colour as a pixel value.
+template <std::int32_t kKind, bool kRing, bool kLogSpans>
+void PaintRowWide(const double* dxSquared, std::int32_t count, float dySquared,
+                  const dab_coverage::DabGeometry& g, std::uint32_t targetColour,
+                  std::uint8_t* rowBytes, std::uint32_t* rowBackup) noexcept;
+
+}  // namespace lumivane::group_paint
