@@ -2,7 +2,8 @@
 // that the benchmark starts itself.
 //
 //   SaverTick          one timer tick of the saver: a batch of dabs and the
-//                      refresh that shows it (the smear ticks left out)
+//                      refresh that shows it, with the X server's time for
+//                      it (the smear ticks left out of both)
 //   Refresh            showing a full-screen picture, alone
 //   Smear              the 6000 block copies of 256 x 256 pixels, each
 //                      followed by a yield, as the 101st tick makes them
@@ -11,10 +12,12 @@
 //                      one tick per 55 ms: about 18)
 //   ProgramMemory      resident memory of a running `lumivane /s`
 //   RunningCpu         the share of one core that the running program and
-//                      the X server take together over 20 s, for the saver
-//                      (/s), the settings dialog (/c) and, as the yardstick,
-//                      popsquares drawing on the root window; with the
-//                      program's resident memory
+//                      the X server take together: for the saver (/s) over
+//                      four whole cycles, from the end of a smear to the end
+//                      of the fourth after it (some 22 s); for the settings
+//                      dialog (/c) and, as the yardstick, popsquares drawing
+//                      on the root window, over 20 s; with the program's
+//                      resident memory
 //   FirstPicture       milliseconds from starting `lumivane /s` to its
 //                      first picture on the screen
 //
@@ -112,18 +115,32 @@ pid_t ServerPid() {
 // iteration, as a counter beside the program's own.
 class ServerCpu {
  public:
-  ServerCpu() : pid_(ServerPid()), before_(pid_ > 0 ? CpuTicks(pid_) : -1) {}
+  ServerCpu() : pid_(ServerPid()), before_(Now()) {}
+  // Leaves out what the server does during `work`, and the iteration it
+  // runs in.
+  template <typename Work>
+  void LeaveOut(Work&& work) {
+    const long start = Now();
+    work();
+    const long end = Now();
+    if (start >= 0 && end >= 0) left_ += end - start;
+    ++leftIterations_;
+  }
   void Report(benchmark::State& state) const {
-    const long after = pid_ > 0 ? CpuTicks(pid_) : -1;
-    if (before_ < 0 || after < 0 || state.iterations() == 0) return;
-    const double milliseconds =
-        1000.0 * static_cast<double>(after - before_) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    state.counters["server_ms"] = milliseconds / static_cast<double>(state.iterations());
+    const long after = Now();
+    const auto counted = static_cast<double>(state.iterations() - leftIterations_);
+    if (before_ < 0 || after < 0 || counted <= 0) return;
+    const double milliseconds = 1000.0 * static_cast<double>(after - before_ - left_) /
+                                static_cast<double>(sysconf(_SC_CLK_TCK));
+    state.counters["server_ms"] = milliseconds / counted;
   }
 
  private:
+  [[nodiscard]] long Now() const { return pid_ > 0 ? CpuTicks(pid_) : -1; }
   pid_t pid_;
   long before_;
+  long left_ = 0;
+  std::int64_t leftIterations_ = 0;
 };
 
 // A virtual server of its own and a desktop on it for each benchmark.
@@ -167,12 +184,12 @@ BENCHMARK_DEFINE_F(OnXvfb, SaverTick)(benchmark::State& state) {
   auto saver = Lumivane_S::Create(*desktop, module);
   saver->Form_Load();
   SaverProbe::StopTimer(*saver);
-  const ServerCpu serverCpu;
+  ServerCpu serverCpu;
   for (auto _ : state) {
     if (SaverProbe::TickCount(*saver) == 100) {
       // The next tick is the smear's, measured on its own below.
       state.PauseTiming();
-      saver->Timer1_Timer();
+      serverCpu.LeaveOut([&] { saver->Timer1_Timer(); });
       state.ResumeTiming();
       continue;
     }
@@ -265,12 +282,39 @@ BENCHMARK_DEFINE_F(OnXvfb, ProgramMemory)(benchmark::State& state) {
 BENCHMARK_REGISTER_F(OnXvfb, ProgramMemory)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 constexpr auto kCpuWindow = std::chrono::seconds(20);
+// The saver's cycles measured: 101 ticks at 18.2 a second and the smear, a
+// little over 20 s for four.
+constexpr int kSaverCycles = 4;
+
+// Waits until the server has gone through a smear of the saver's: a burst of
+// its CPU time (some 90 ms of block copies within about 100 ms) that has
+// ended.  False when none ended before the deadline.
+bool WaitForSmearEnd(pid_t serverPid, std::chrono::steady_clock::time_point deadline) {
+  constexpr int kSamples = 5;  // 50 ms of 10 ms samples
+  std::array<long, kSamples> recent{};
+  recent.fill(CpuTicks(serverPid));
+  bool inSmear = false;
+  for (int k = 0; std::chrono::steady_clock::now() < deadline; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const long now = CpuTicks(serverPid);
+    if (now < 0) return false;
+    const long busy = now - recent[static_cast<std::size_t>(k % kSamples)];
+    recent[static_cast<std::size_t>(k % kSamples)] = now;
+    // Ticks are 10 ms each: 30 ms of the last 50 busy is a smear, 10 ms or
+    // less is its end.
+    if (busy >= 3) inSmear = true;
+    if (inSmear && busy <= 1) return true;
+  }
+  return false;
+}
 
 // Starts the program on the fixture's server, waits until it shows, then
-// counts the CPU time of it and of the server over kCpuWindow.
+// counts the CPU time of it and of the server: over kCpuWindow, or with
+// wholeCycles from the end of one of the saver's smears to the end of the
+// kSaverCycles-th after it.
 void MeasureRunningCpu(benchmark::State& state, const XvfbSession& server,
                        const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& shownTitle) {
+                       const std::string& shownTitle, bool wholeCycles = false) {
   const pid_t serverPid = ServerPid();
   if (serverPid <= 0) {
     state.SkipWithError("the X server's process is not to be found");
@@ -285,23 +329,40 @@ void MeasureRunningCpu(benchmark::State& state, const XvfbSession& server,
   }
   // Past the start-up, so that the steady state is what counts.
   std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto cycleLimit = [] {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  };
+  if (wholeCycles && !WaitForSmearEnd(serverPid, cycleLimit())) {
+    state.SkipWithError("no smear was seen");
+    return;
+  }
   const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
   double programShare = 0;
   double serverShare = 0;
+  double seconds = 0;
   long peak = 0;
   for (auto _ : state) {
     const long programBefore = CpuTicks(run.Pid());
     const long serverBefore = CpuTicks(serverPid);
     const auto start = std::chrono::steady_clock::now();
-    const auto end = start + kCpuWindow;
-    while (std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      peak = std::max(peak, ResidentKilobytes(run.Pid()));
+    if (wholeCycles) {
+      for (int cycle = 0; cycle < kSaverCycles; ++cycle) {
+        if (!WaitForSmearEnd(serverPid, cycleLimit())) {
+          state.SkipWithError("a smear did not come");
+          return;
+        }
+        peak = std::max(peak, ResidentKilobytes(run.Pid()));
+      }
+    } else {
+      const auto end = start + kCpuWindow;
+      while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        peak = std::max(peak, ResidentKilobytes(run.Pid()));
+      }
     }
     const long programAfter = CpuTicks(run.Pid());
     const long serverAfter = CpuTicks(serverPid);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (programBefore < 0 || programAfter < 0 || serverBefore < 0 || serverAfter < 0) {
       state.SkipWithError("the program ended while it was measured");
       return;
@@ -315,11 +376,13 @@ void MeasureRunningCpu(benchmark::State& state, const XvfbSession& server,
   state.counters["server_percent"] = serverShare;
   state.counters["total_percent"] = programShare + serverShare;
   state.counters["resident_MiB"] = static_cast<double>(peak) / 1024.0;
+  state.counters["seconds"] = seconds;
+  if (wholeCycles) state.counters["cycles"] = kSaverCycles;
 }
 
 BENCHMARK_DEFINE_F(OnXvfb, RunningCpuSaver)(benchmark::State& state) {
   if (!desktop) return;
-  MeasureRunningCpu(state, *server, Program(), {"/s"}, std::string(kSaverTitle));
+  MeasureRunningCpu(state, *server, Program(), {"/s"}, std::string(kSaverTitle), true);
 }
 BENCHMARK_REGISTER_F(OnXvfb, RunningCpuSaver)
     ->Iterations(1)

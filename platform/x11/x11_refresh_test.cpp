@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <thread>
 
 #include "engine/dab_painter.h"
@@ -41,21 +42,36 @@ class RefreshOnXvfb : public ::testing::Test {
     ASSERT_FALSE(x.Failed()) << x.Why();
     desktop = X11Desktop::Open("/s", x.Name());
     ASSERT_TRUE(desktop);
+  }
+
+  // Shows the form over the whole screen, with a picture box 200 x 150
+  // pixels at (10, 10) where asked (inside its border 196 x 146 at
+  // (12, 12)).
+  void ShowForm(bool withBox) {
     FormDesign design;
     design.Title = "Refreshed";
     design.Border = false;
+    if (withBox) {
+      design.PictureBoxes.push_back(
+          {.Name = "Box", .Bounds = {150, 150, 3000, 2250}, .BackColour = 0x808080});
+    }
     window = desktop->CreateForm(design, {});
     ASSERT_TRUE(window);
     window->SetSize(desktop->ScreenWidth(), desktop->ScreenHeight());
     window->MoveTo(0, 0);
     window->Show();
     ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled("Refreshed")); }));
+  }
+
+  // The window's surface over the whole form.
+  void ShowFormWithItsSurface() {
+    ShowForm(false);
     AttachSurface(*desktop, *window, surface);
     ASSERT_EQ(surface.PixelCount, kWidth * kHeight);
   }
 
-  // Dabs of every kind, size and softness, some of them logged.
-  void Dabs(int count) {
+  // Dabs of every kind, size and softness: logged, or some of them.
+  void Dabs(int count, bool logged = false) {
     std::uniform_real_distribution<float> draw(0.0f, 1.0f);
     for (int n = 0; n < count; ++n) {
       BrushState& b = painter.Brush;
@@ -65,7 +81,7 @@ class RefreshOnXvfb : public ::testing::Test {
       b.EdgeFactor = draw(rng) * 5.0f + 0.8f;
       b.Ring = rng() % 2 ? kOn : kOff;
       b.RingFactor = 2.0f * draw(rng);
-      b.LogSpans = rng() % 4 == 0 ? kOn : kOff;
+      b.LogSpans = logged || rng() % 4 == 0 ? kOn : kOff;
       b.Red = static_cast<std::uint8_t>(rng());
       b.Green = static_cast<std::uint8_t>(rng());
       b.Blue = static_cast<std::uint8_t>(rng());
@@ -87,19 +103,24 @@ class RefreshOnXvfb : public ::testing::Test {
     desktop->Yield();
   }
 
-  // The pixels that differ between the screen and the surface.
-  int Differences() {
+  // The pixels that differ between the screen, from (left, top) on, and the
+  // surface.
+  int Differences(int left = 0, int top = 0) {
     XSync(x.Connection(), False);
     int width = 0;
     int height = 0;
     const auto screen = x.Screenshot(width, height);
-    if (width != kWidth || height != kHeight) return -1;
+    if (width != kWidth || height != kHeight || left + surface.Width > width ||
+        top + surface.Height > height) {
+      return -1;
+    }
     int differing = 0;
-    for (int row = 0; row < kHeight; ++row) {
-      for (int column = 0; column < kWidth; ++column) {
-        const std::uint32_t shown = screen[static_cast<std::size_t>(row * kWidth + column)];
-        const std::uint32_t painted =
-            surface.PixelValues[static_cast<std::size_t>((kHeight - 1 - row) * kWidth + column)];
+    for (int row = 0; row < surface.Height; ++row) {
+      for (int column = 0; column < surface.Width; ++column) {
+        const std::uint32_t shown =
+            screen[static_cast<std::size_t>((top + row) * kWidth + left + column)];
+        const std::uint32_t painted = surface.PixelValues[static_cast<std::size_t>(
+            (surface.Height - 1 - row) * surface.Width + column)];
         differing += shown != (painted & 0xFFFFFF) ? 1 : 0;
       }
     }
@@ -115,6 +136,7 @@ class RefreshOnXvfb : public ::testing::Test {
 };
 
 TEST_F(RefreshOnXvfb, TheScreenIsTheSurfaceAfterEveryRefreshOfWhatChanged) {
+  ShowFormWithItsSurface();
   FillSurface(surface, 255, 255, 255);
   RefreshSurface(*window, surface);
   EXPECT_EQ(Differences(), 0) << "the first refresh";
@@ -163,7 +185,40 @@ TEST_F(RefreshOnXvfb, TheScreenIsTheSurfaceAfterEveryRefreshOfWhatChanged) {
   EXPECT_EQ(Differences(), 0) << "a new picture";
 }
 
+TEST_F(RefreshOnXvfb, APictureBoxShowsItsSurfaceAfterEveryRefreshOfWhatChanged) {
+  ShowForm(true);
+  PictureBox* box = window->FindPictureBox("Box");
+  ASSERT_NE(box, nullptr);
+  AttachSurface(*desktop, *box, surface);
+  ASSERT_EQ(surface.Width, 196);
+  ASSERT_EQ(surface.Height, 146);
+  FillSurface(surface, 255, 255, 255);
+  RefreshSurface(*box, surface);
+  EXPECT_EQ(Differences(12, 12), 0) << "the first refresh";
+  for (int frame = 0; frame < 6; ++frame) {
+    // As the dialog's preview paints a frame: logged dabs, the refresh, the
+    // restore that the next frame's refresh shows.
+    Dabs(20, true);
+    RefreshSurface(*box, surface);
+    EXPECT_EQ(Differences(12, 12), 0) << "frame " << frame;
+    RestoreSpans(surface);
+  }
+  RefreshSurface(*box, surface);
+  EXPECT_EQ(Differences(12, 12), 0) << "the last frame restored";
+
+  // A new picture of the same size shows whole, though nothing was noted.
+  box->SetPicture(desktop->CreateSurfacePicture(196, 146));
+  ASSERT_NE(box->CurrentPicture(), nullptr);
+  const std::span<std::uint32_t> fresh = box->CurrentPicture()->Bits();
+  std::fill(fresh.begin(), fresh.end(), 0x336699u);
+  ASSERT_TRUE(BindSurface(surface, fresh, 196, 146));
+  ClearChangedArea(surface.Changes);
+  RefreshSurface(*box, surface);
+  EXPECT_EQ(Differences(12, 12), 0) << "a new picture";
+}
+
 TEST_F(RefreshOnXvfb, PaintsOnTheSurfaceWaitForARefresh) {
+  ShowFormWithItsSurface();
   FillSurface(surface, 255, 255, 255);
   RefreshSurface(*window, surface);
   Dabs(30);
