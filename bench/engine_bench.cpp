@@ -1,6 +1,8 @@
 // Speed of the paint engine on a full-HD surface.
 //
 //   StampDab/kind/ring/log/diameter   one dab; per_box_pixel is the time per pixel of its box
+//   StampDabInCache/...               the same with every dab in the cache
+//   StampDabNarrow/...                the same with the 128-bit loops
 //   PlainStampDab/...                 the step-by-step stamping of the tests, for comparison
 //   RestoreSpans                      twenty logged boxes of diameter 37
 //   FillSurface                       1920 x 1080 pixels and their background
@@ -57,10 +59,13 @@ struct FullHd {
 };
 
 // Centres spread over the surface, as the saver's are, far enough from its
-// edges that no box is clipped.
-std::vector<std::pair<float, float>> Centres(int count) {
+// edges that no box is clipped; or all of them in its 256 x 256 corner,
+// whose pixels and background stay in the cache.
+std::vector<std::pair<float, float>> Centres(int count, bool corner = false) {
   std::mt19937 rng(11);
-  std::uniform_real_distribution<float> x(40.0f, kWidth - 40.0f), y(40.0f, kHeight - 40.0f);
+  const float right = corner ? 216.0f : kWidth - 40.0f;
+  const float top = corner ? 216.0f : kHeight - 40.0f;
+  std::uniform_real_distribution<float> x(40.0f, right), y(40.0f, top);
   std::vector<std::pair<float, float>> centres(static_cast<std::size_t>(count));
   for (auto& c : centres) c = {x(rng), y(rng)};
   return centres;
@@ -94,8 +99,12 @@ void PerBoxPixel(benchmark::State& state, double pixels) {
       benchmark::Counter(pixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-template <bool kPlain>
+// Where the dabs go and which loops paint them.
+enum class Stamping { Spread, InCache, Narrow, Plain };
+
+template <Stamping kStamping>
 void BM_Stamp(benchmark::State& state) {
+  constexpr bool kPlain = kStamping == Stamping::Plain;
   const auto kind = static_cast<std::int32_t>(state.range(0));
   const bool ring = state.range(1) != 0;
   const bool log = state.range(2) != 0;
@@ -103,7 +112,8 @@ void BM_Stamp(benchmark::State& state) {
   FullHd canvas;
   DabPainter painter;
   painter.Brush = BenchBrush(kind, ring, log, diameter);
-  const auto centres = Centres(1024);
+  if (kStamping == Stamping::Narrow) painter.WideVectors = false;
+  const auto centres = Centres(1024, kStamping == Stamping::InCache);
   std::vector<double> boxPixels;
   for (const auto& [x, y] : centres) boxPixels.push_back(BoxPixels(diameter, x, y));
   std::size_t n = 0;
@@ -134,8 +144,23 @@ void StampArgs(benchmark::internal::Benchmark* b) {
   }
 }
 
-BENCHMARK(BM_Stamp<false>)->Name("StampDab")->Apply(StampArgs);
-BENCHMARK(BM_Stamp<true>)
+void StampArgs37(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"kind", "ring", "log", "diameter"});
+  for (int kind : {0, 1, 2}) {
+    for (int ring : {0, 1}) {
+      for (int log : {1, 0}) b->Args({kind, ring, log, 37});
+    }
+  }
+}
+
+//   StampDab          the twelve loops on dabs spread over the surface
+//   StampDabInCache   the same at diameter 37, all in one corner: the loops
+//                     without the wait for memory
+//   StampDabNarrow    the 128-bit loops, where the processor has wider ones
+BENCHMARK(BM_Stamp<Stamping::Spread>)->Name("StampDab")->Apply(StampArgs);
+BENCHMARK(BM_Stamp<Stamping::InCache>)->Name("StampDabInCache")->Apply(StampArgs37);
+BENCHMARK(BM_Stamp<Stamping::Narrow>)->Name("StampDabNarrow")->Apply(StampArgs37);
+BENCHMARK(BM_Stamp<Stamping::Plain>)
     ->Name("PlainStampDab")
     ->ArgNames({"kind", "ring", "log", "diameter"})
     ->Args({0, 0, 0, 37})
