@@ -184,7 +184,9 @@ void X11Picture::PresentRows(Drawable target, GC gc, std::int32_t left, std::int
     // The block is free again once the server has read what it holds;
     // pixels it may not have read yet are waited for before they are
     // written.
-    if (LastKnownRequestProcessed(display_) >= lastReader_) stagingUsed_ = 0;
+    // Serials wrap where they are 32 bits: their difference tells the order.
+    const auto ahead = static_cast<long>(LastKnownRequestProcessed(display_) - lastReader_);
+    if (ahead >= 0) stagingUsed_ = 0;
     if (stagingUsed_ + pixels > stagingPixels_) {
       XSync(display_, False);
       stagingUsed_ = 0;

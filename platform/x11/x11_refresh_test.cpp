@@ -4,6 +4,8 @@
 
 // Xlib's None and Bool would stand for names in the test framework's headers.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #undef None
 #undef Bool
 
@@ -19,6 +21,7 @@
 #include "engine/pixel_surface.h"
 #include "platform/x11/testing/xvfb_session.h"
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_picture.h"
 #include "program/surface_attachment.h"
 
 // fontconfig reads its configuration once and keeps it for the life of the
@@ -225,6 +228,67 @@ TEST_F(RefreshOnXvfb, PaintsOnTheSurfaceWaitForARefresh) {
   EXPECT_GT(Differences(), 0) << "dabs showed before any refresh";
   RefreshSurface(*window, surface);
   EXPECT_EQ(Differences(), 0);
+}
+
+// A picture larger than its staging block, shown box by box through it,
+// shared with the server and sent over the connection alike: more boxes at
+// once than the block holds, and one box larger than it.
+TEST(PictureStaging, EveryBoxShowsTheRightWayUpWhateverTheBlockHolds) {
+  constexpr int kPictureWidth = 1000;
+  constexpr int kPictureHeight = 500;  // twice the staging block's pixels
+  XvfbSession x{kPictureWidth, kPictureHeight};
+  ASSERT_FALSE(x.Failed()) << x.Why();
+  Display* display = x.Connection();
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "over the connection");
+    const ::Window window =
+        XCreateSimpleWindow(display, x.Root(), 0, 0, kPictureWidth, kPictureHeight, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    const auto picture = X11Picture::Create(display, DefaultVisual(display, DefaultScreen(display)),
+                                            kPictureWidth, kPictureHeight, shared);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->Shared(), shared);
+    const std::span<std::uint32_t> bits = picture->Bits();
+    std::mt19937 rng(shared ? 5 : 6);
+    for (std::uint32_t& pixel : bits) pixel = rng() & 0xFFFFFF;
+    const GC gc = DefaultGC(display, DefaultScreen(display));
+    // Forty boxes of up to 200 x 100, then the whole picture in one.
+    for (int k = 0; k < 40; ++k) {
+      const auto left = static_cast<std::int32_t>(rng() % 800);
+      const auto top = static_cast<std::int32_t>(rng() % 400);
+      picture->Present(window, gc,
+                       {left, top, left + 1 + static_cast<std::int32_t>(rng() % 200),
+                        top + 1 + static_cast<std::int32_t>(rng() % 100)});
+    }
+    XSync(display, False);
+    int width = 0;
+    int height = 0;
+    const auto boxes = x.WindowPixels(window, width, height);
+    picture->Present(window, gc, {0, 0, kPictureWidth, kPictureHeight});
+    XSync(display, False);
+    const auto whole = x.WindowPixels(window, width, height);
+    ASSERT_EQ(width, kPictureWidth);
+    ASSERT_EQ(height, kPictureHeight);
+    int wrong = 0;
+    int shownByBoxes = 0;
+    for (int row = 0; row < kPictureHeight; ++row) {
+      for (int column = 0; column < kPictureWidth; ++column) {
+        const std::uint32_t painted =
+            bits[static_cast<std::size_t>((kPictureHeight - 1 - row) * kPictureWidth + column)];
+        const auto at = static_cast<std::size_t>(row * kPictureWidth + column);
+        wrong += whole[at] != painted ? 1 : 0;
+        // Where the boxes showed anything, it is the picture's pixel.
+        if (boxes[at] != 0) {
+          ++shownByBoxes;
+          wrong += boxes[at] != painted ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(shownByBoxes, kPictureWidth * kPictureHeight / 10);
+    XDestroyWindow(display, window);
+  }
 }
 
 }  // namespace
