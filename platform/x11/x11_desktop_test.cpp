@@ -20,11 +20,6 @@
 #include "platform/x11/testing/xvfb_session.h"
 #include "resources/icons/dialog_icons.h"
 
-// fontconfig reads its configuration once and keeps it for the life of the
-// process, so the leak checker finds it at exit; it is the library's, not
-// this program's.  The hook is the leak checker's own and unused elsewhere.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace lumivane::platform::x11 {
 namespace {
 

@@ -20,6 +20,13 @@
 
 extern char** environ;
 
+// Tests on a virtual server that draw text load fontconfig, which reads its
+// configuration once and keeps it for the life of the process, so the leak
+// checker finds it at exit; it is the library's, not the program's.  The
+// hook is the leak checker's own, defined here once for every test program
+// that links this library.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace lumivane::platform::x11::testing {
 
 namespace {
