@@ -229,6 +229,12 @@ void AppendSpan(PixelSurface& surface, std::int32_t start, std::int32_t last, st
 
 }  // namespace
 
+#if defined(LUMIVANE_WIDE_VECTORS)
+std::int32_t group_paint::RampValueOf(bool inner, float d2, const DabGeometry& g) noexcept {
+  return inner ? RampValue<true>(d2, g) : RampValue<false>(d2, g);
+}
+#endif
+
 void DabPainter::RotateHue() noexcept { lumivane::RotateHue(Step); }
 
 bool DabPainter::WideVectorsByDefault() noexcept {

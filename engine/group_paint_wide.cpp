@@ -1,7 +1,9 @@
 // The 256-bit (AVX2) form of the grouped row loops of group_paint.h: the
 // same tests and the same arithmetic, lane for lane, on sixteen columns at a
 // time.  This file alone is built for AVX2; dab_painter.cpp calls it only
-// where the processor runs it.
+// where the processor runs it.  Everything here is its own (the anonymous
+// namespace) or built elsewhere (RampValueOf): no inline function of another
+// file is made here with AVX2 instructions for the linker to keep.
 #include "engine/group_paint_wide.h"
 
 #include <immintrin.h>
@@ -15,8 +17,6 @@ namespace lumivane::group_paint {
 using dab_coverage::DabGeometry;
 
 namespace {
-
-using dab_coverage::RampValue;
 
 // Eight pixels of MixFourPixels: the 16-bit lanes of each 128-bit half hold
 // its own pixels, and the packing puts them back in their places.
@@ -183,8 +183,7 @@ int WideCoverage(const double* dxSquared, __m256d dySquared, const WideBounds& b
     const int inner = _mm256_movemask_ps(innerZone);
     for (int k = 0; k < 8; ++k) {
       if ((doubtful >> k & 1) == 0) continue;
-      u[k] = (inner >> k & 1) != 0 ? RampValue<true>(distances[k], g)
-                                   : RampValue<false>(distances[k], g);
+      u[k] = RampValueOf((inner >> k & 1) != 0, distances[k], g);
     }
   }
   return reach;

@@ -12,6 +12,13 @@ namespace lumivane::group_paint {
 // Whether this processor (and its system) runs AVX2.
 [[nodiscard]] bool WideVectorsAvailable() noexcept;
 
+// RampValue for the 256-bit loops' columns near a half, built with the rest
+// of the engine (dab_painter.cpp).  The AVX2 file calls no inline function it
+// shares with the others: the linker keeps one copy of such a function, and
+// it must never be one built with AVX2 instructions.
+[[nodiscard]] std::int32_t RampValueOf(bool inner, float d2,
+                                       const dab_coverage::DabGeometry& g) noexcept;
+
 // PaintRow with 256-bit vectors: columns 0 .. count - 1 of one row of a
 // strip, dxSquared holding at least sixteen infinite values from count on;
 // targetColour is the brush colour as a pixel value.
