@@ -132,10 +132,12 @@ void PaintBox(const DabGeometry& g, PixelSurface& surface, const BrushState& bru
   const std::int32_t width = surface.Width;
   std::array<double, kStripColumns + kStripPadding> dxSquared;
 #if defined(__SSE2__)
-  [[maybe_unused]] const std::uint32_t targetColour =
+  const std::uint32_t targetColour =
       std::uint32_t{brush.Red} << 16 | std::uint32_t{brush.Green} << 8 | brush.Blue;
-  const group_paint::GroupBounds bounds(g);
-  const __m128i target = _mm_set1_epi32(static_cast<int>(targetColour));
+  const group_paint::GroupBounds<lanes::Lanes128> bounds(g);
+  const auto rampValue = [](bool inner, float d2, const DabGeometry& geometry) {
+    return inner ? RampValue<true>(d2, geometry) : RampValue<false>(d2, geometry);
+  };
 #else
   std::array<std::int32_t, kStripColumns + kStripPadding> coverage;
 #endif
@@ -174,8 +176,9 @@ void PaintBox(const DabGeometry& g, PixelSurface& surface, const BrushState& bru
         continue;
       }
 #endif
-      group_paint::PaintRow<kKind, kRing, kLogSpans>(dxSquared.data(), count, dySquared, bounds, g,
-                                                     target, rowBytes, rowBackup);
+      group_paint::PaintRow<lanes::Lanes128, kKind, kRing, kLogSpans>(
+          dxSquared.data(), count, dySquared, bounds, g, targetColour, rowBytes, rowBackup,
+          rampValue);
 #else
       const RowDistances distances(dxSquared.data(), count, dySquared);
       std::int32_t* const u = coverage.data();

@@ -1,49 +1,142 @@
-// One row of a dab's box painted eight columns at a time, where SSE2 is
+// One row of a dab's box painted a group of columns at a time, where SSE2 is
 // there: for each group the squared profile distances, the zone of each
 // column (beyond the reach, outer ramp, solid band, inner ramp, hole), the
 // coverage and the pixel update, without a pass over the row per zone.
 //
 // A column's zone comes from the same bound tests, in the same order, as the
-// runs of dab_coverage.h: along a row d2 falls and then rises, so the columns
-// that pass a test form one run, and testing each column gives that run.  A
-// column's coverage is RampValue's or the peak, whichever way it is worked
-// out.  Only dab_painter.cpp includes this.
+// runs of the portable loops (dab_coverage.h): along a row d2 falls and then
+// rises, so the columns that pass a test form one run, and testing each
+// column gives that run.  A column's coverage is RampValue's or the peak,
+// whichever way it is worked out.
+//
+// Everything is written once over a lane type (vector_lanes.h): two vectors
+// of columns make a group, eight columns at 128 bits and sixteen at 256.
+// Every function here is a template on the lanes, so that each width's code
+// is made only in the file built for it: dab_painter.cpp for 128 bits,
+// group_paint_wide.cpp for 256.
 #pragma once
 
 #if defined(__SSE2__)
 
-#include <emmintrin.h>
-
 #include <cstdint>
 #include <cstring>
 
+#include "engine/brush_state.h"
 #include "engine/dab_coverage.h"
-#include "engine/hue_rotation.h"
-#include "engine/pixel_mix.h"
+#include "engine/vector_lanes.h"
 
 namespace lumivane::group_paint {
 
 using dab_coverage::DabGeometry;
-using dab_coverage::RampValue;
+
+// Mixes a vector of pixels at p (blue, green, red, reserved bytes each) with
+// their coverages u[]: v' = nearest(v + (t - v) * u / 255), in the integer
+// form of MixChannel (pixel_mix.h).  The target's bytes are `target` (for a
+// colour: the brush colour in every pixel) or, when kInvert, each byte's
+// complement.  The reserved byte keeps its value: its coverage is 0.
+template <class L, bool kInvert>
+inline void MixPixels(std::uint8_t* p, const std::int32_t* u, typename L::Ints target) noexcept {
+  using I = typename L::Ints;
+  const I zero = L::Zero();
+  const I pixels = L::Load(p);
+  const I u32 = L::Load(u);
+  // Each pixel's coverage in its blue, green and red bytes, 0 in the reserved one.
+  const I coverage = L::Or(L::Or(u32, L::template Left32<8>(u32)), L::template Left32<16>(u32));
+  const I full = L::Set16(255);
+  const I half = L::Set16(127);
+  const I magic = L::Set16(static_cast<std::int16_t>(0x8081));
+  const auto mix = [&](I v, I t, I c) {
+    const I y = L::Add16(L::Add16(L::MulLo16(v, L::Sub16(full, c)), L::MulLo16(t, c)), half);
+    return L::template Right16<7>(L::MulHiU16(y, magic));
+  };
+  const I vLow = L::Low8(pixels, zero);
+  const I vHigh = L::High8(pixels, zero);
+  const I tLow = kInvert ? L::Sub16(full, vLow) : L::Low8(target, zero);
+  const I tHigh = kInvert ? L::Sub16(full, vHigh) : L::High8(target, zero);
+  L::Store(p, L::PackUs16(mix(vLow, tLow, L::Low8(coverage, zero)),
+                          mix(vHigh, tHigh, L::High8(coverage, zero))));
+}
+
+// Hue turns of two vectors of pixels, in 16-bit lanes: RotateHueBytes
+// (hue_rotation.h), branch-free.  u16 holds the coverages packed as the
+// channels are (Packs32 of the two vectors' 32-bit coverages).  The reserved
+// byte keeps its value.
+template <class L>
+inline void TurnPixels(typename L::Ints& low, typename L::Ints& high,
+                       typename L::Ints u16) noexcept {
+  using I = typename L::Ints;
+  const I byteMask = L::Set32(0xFF);
+  const I b = L::Packs32(L::And(low, byteMask), L::And(high, byteMask));
+  const I g = L::Packs32(L::And(L::template Right32<8>(low), byteMask),
+                         L::And(L::template Right32<8>(high), byteMask));
+  const I r = L::Packs32(L::And(L::template Right32<16>(low), byteMask),
+                         L::And(L::template Right32<16>(high), byteMask));
+  const auto select = [](I mask, I a, I other) {
+    return L::Or(L::And(mask, a), L::AndNot(mask, other));
+  };
+  const I largest = L::Max16(r, L::Max16(g, b));
+  const I smallest = L::Min16(r, L::Min16(g, b));
+  // n = nearest(spread * u / 255) = ((spread * u + 127) * 0x8081) >> 23
+  const I product = L::Add16(L::MulLo16(L::Sub16(largest, smallest), u16), L::Set16(127));
+  const I n =
+      L::template Right16<7>(L::MulHiU16(product, L::Set16(static_cast<std::int16_t>(0x8081))));
+  // The six sixths of RotateHue, with its comparisons and their ties.
+  const I rBelowB = L::Greater16(b, r);
+  const I rBelowG = L::Greater16(g, r);
+  const I gBelowB = L::Greater16(b, g);
+  const I rAboveG = L::Greater16(r, g);
+  const I bBelowG = L::Greater16(g, b);
+  const I sixthA = L::And(L::And(rBelowB, rBelowG), gBelowB);        // fall g, r
+  const I sixthB = L::AndNot(gBelowB, L::And(rBelowB, rBelowG));     // rise b, g
+  const I sixthC = L::AndNot(rBelowG, rBelowB);                      // rise r, b
+  const I sixthD = L::AndNot(rBelowB, L::And(rAboveG, bBelowG));     // rise g, r
+  const I sixthE = L::AndNot(rBelowB, L::AndNot(bBelowG, rAboveG));  // fall b, g
+  const I movesG = L::Or(sixthA, sixthD);                            // g moves, r is its neighbour
+  const I movesB = L::Or(sixthB, sixthE);                            // b moves, g is its neighbour
+  const I all = L::Set16(-1);
+  const I movesR = L::AndNot(L::Or(movesG, movesB), all);
+  const I falls = L::AndNot(L::Or(L::Or(sixthB, sixthC), sixthD), all);
+  const I moving = select(movesG, g, select(movesB, b, r));
+  const I neighbour = select(movesG, r, select(movesB, g, b));
+  const I gap = L::Sub16(neighbour, moving);
+  const I distance = L::Max16(gap, L::Sub16(L::Zero(), gap));
+  const I travel = L::Min16(n, distance);
+  const I overshoot = L::Sub16(n, travel);
+  const auto signedBy = [&](I v) { return L::Sub16(L::Xor(v, falls), falls); };
+  const I moved = L::Add16(moving, signedBy(travel));
+  const I pushed = L::Sub16(neighbour, signedBy(overshoot));
+  const I nb = select(movesB, moved, select(movesR, pushed, b));
+  const I ng = select(movesG, moved, select(movesB, pushed, g));
+  const I nr = select(movesR, moved, select(movesG, pushed, r));
+  const I zero = L::Zero();
+  const I reserved = L::Set32(static_cast<std::int32_t>(0xFF000000u));
+  const auto repack = [&](I pixels, I b32, I g32, I r32) {
+    return L::Or(L::And(pixels, reserved),
+                 L::Or(L::Or(b32, L::template Left32<8>(g32)), L::template Left32<16>(r32)));
+  };
+  low = repack(low, L::Low16(nb, zero), L::Low16(ng, zero), L::Low16(nr, zero));
+  high = repack(high, L::High16(nb, zero), L::High16(ng, zero), L::High16(nr, zero));
+}
 
 // A dab's bounds and ramp values, each in every lane.
+template <class L>
 struct GroupBounds {
-  __m128 ReachSquared, OuterSquared, BandSquared, HoleSquared;
-  __m128 Reach, InnerStart, Peak, RampLimit;
-  __m128i PeakWhole;
+  typename L::Floats ReachSquared, OuterSquared, BandSquared, HoleSquared;
+  typename L::Floats Reach, InnerStart, Peak, RampLimit;
+  typename L::Ints PeakWhole;
   explicit GroupBounds(const DabGeometry& g) noexcept
-      : ReachSquared(_mm_set1_ps(g.reachSquared)),
-        OuterSquared(_mm_set1_ps(g.outerSquared)),
-        BandSquared(_mm_set1_ps(g.bandSquared)),
-        HoleSquared(_mm_set1_ps(g.holeSquared)),
-        Reach(_mm_set1_ps(g.reach)),
-        InnerStart(_mm_set1_ps(g.innerStart)),
-        Peak(_mm_set1_ps(static_cast<float>(g.peak))),
-        RampLimit(_mm_set1_ps(g.rampLimit)),
-        PeakWhole(_mm_set1_epi32(static_cast<std::int32_t>(g.peak))) {}
+      : ReachSquared(L::SetF(g.reachSquared)),
+        OuterSquared(L::SetF(g.outerSquared)),
+        BandSquared(L::SetF(g.bandSquared)),
+        HoleSquared(L::SetF(g.holeSquared)),
+        Reach(L::SetF(g.reach)),
+        InnerStart(L::SetF(g.innerStart)),
+        Peak(L::SetF(static_cast<float>(g.peak))),
+        RampLimit(L::SetF(g.rampLimit)),
+        PeakWhole(L::Set32(static_cast<std::int32_t>(g.peak))) {}
 };
 
-// Coverage of four columns into u[0..3], from their dx * dx and the row's
+// Coverage of a vector of columns into u[], from their dx * dx and the row's
 // dy * dy (held as a Single).  Returns the bits of the columns inside the
 // reach (bit k for column k); the others get coverage 0.
 //
@@ -53,124 +146,129 @@ struct GroupBounds {
 // inside the reach).  Where the Single value lies further than that from a
 // half, both round to the same whole number (the clamp, to whole-number
 // bounds, moves neither across a half); the other ramp columns are worked out
-// in Doubles (RampValue).  rampLimit is 0.5 less four times that bound, or 0
-// when the bound is too wide for the Single form to help: then every ramp
-// column is worked out in Doubles.
-template <bool kRing>
-inline int GroupCoverage(const double* dxSquared, __m128d dySquared, const GroupBounds& b,
-                         const DabGeometry& g, std::int32_t* u) noexcept {
-  const __m128 d2 = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(_mm_loadu_pd(dxSquared), dySquared)),
-                                  _mm_cvtpd_ps(_mm_add_pd(_mm_loadu_pd(dxSquared + 2), dySquared)));
-  const __m128 inReach = _mm_cmpnge_ps(d2, b.ReachSquared);
-  const int reach = _mm_movemask_ps(inReach);
+// in Doubles by rampValue(inner, d2, g), which is RampValue.  rampLimit is
+// 0.5 less four times that bound, or 0 when the bound is too wide for the
+// Single form to help: then every ramp column is worked out in Doubles.
+template <class L, bool kRing, class RampValueFunction>
+inline int GroupCoverage(const double* dxSquared, typename L::Doubles dySquared,
+                         const GroupBounds<L>& b, const DabGeometry& g, std::int32_t* u,
+                         RampValueFunction rampValue) noexcept {
+  using F = typename L::Floats;
+  const F d2 = L::Distances(dxSquared, dySquared);
+  const F inReach = L::NotGreaterEqual(d2, b.ReachSquared);
+  const int reach = L::Mask(inReach);
   if (reach == 0) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(u), _mm_setzero_si128());
+    L::Store(u, L::Zero());
     return 0;
   }
-  const __m128 root = _mm_sqrt_ps(d2);
-  const __m128 outerRamp = _mm_sub_ps(b.Reach, root);
-  __m128 outerZone = inReach;
-  __m128 innerZone = _mm_setzero_ps();
-  __m128 flatZone = _mm_setzero_ps();
-  __m128 v = outerRamp;
+  const F root = L::Sqrt(d2);
+  const F outerRamp = L::SubF(b.Reach, root);
+  F outerZone = inReach;
+  F innerZone = L::ZeroF();
+  F flatZone = L::ZeroF();
+  F v = outerRamp;
   if constexpr (kRing) {
-    const __m128 inBand = _mm_and_ps(inReach, _mm_cmpngt_ps(d2, b.OuterSquared));
-    const __m128 inInner = _mm_and_ps(inBand, _mm_cmpnge_ps(d2, b.BandSquared));
-    const __m128 inHole = _mm_and_ps(inInner, _mm_cmpngt_ps(d2, b.HoleSquared));
-    outerZone = _mm_andnot_ps(inBand, inReach);
-    flatZone = _mm_andnot_ps(inInner, inBand);
-    innerZone = _mm_andnot_ps(inHole, inInner);
-    const __m128 innerRamp = _mm_sub_ps(root, b.InnerStart);
-    v = _mm_or_ps(_mm_and_ps(outerZone, outerRamp), _mm_and_ps(innerZone, innerRamp));
+    const F inBand = L::AndF(inReach, L::NotGreater(d2, b.OuterSquared));
+    const F inInner = L::AndF(inBand, L::NotGreaterEqual(d2, b.BandSquared));
+    const F inHole = L::AndF(inInner, L::NotGreater(d2, b.HoleSquared));
+    outerZone = L::AndNotF(inBand, inReach);
+    flatZone = L::AndNotF(inInner, inBand);
+    innerZone = L::AndNotF(inHole, inInner);
+    const F innerRamp = L::SubF(root, b.InnerStart);
+    v = L::OrF(L::AndF(outerZone, outerRamp), L::AndF(innerZone, innerRamp));
   }
-  const __m128 ramps = _mm_or_ps(outerZone, innerZone);
-  const __m128 capped = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), b.Peak);
-  const __m128i whole = _mm_cvtps_epi32(capped);
-  const __m128 off = _mm_and_ps(_mm_sub_ps(capped, _mm_cvtepi32_ps(whole)),
-                                _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-  __m128i coverage = _mm_and_si128(whole, _mm_castps_si128(ramps));
-  if constexpr (kRing) {
-    coverage = _mm_or_si128(coverage, _mm_and_si128(b.PeakWhole, _mm_castps_si128(flatZone)));
-  }
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(u), coverage);
-  const int doubtful = _mm_movemask_ps(_mm_cmpnlt_ps(off, b.RampLimit)) & _mm_movemask_ps(ramps);
+  const F ramps = L::OrF(outerZone, innerZone);
+  const F capped = L::MinF(L::MaxF(v, L::ZeroF()), b.Peak);
+  const typename L::Ints whole = L::Round(capped);
+  const F off = L::AndF(L::SubF(capped, L::ToFloats(whole)), L::AsFloats(L::Set32(0x7FFFFFFF)));
+  typename L::Ints coverage = L::And(whole, L::AsInts(ramps));
+  if constexpr (kRing) coverage = L::Or(coverage, L::And(b.PeakWhole, L::AsInts(flatZone)));
+  L::Store(u, coverage);
+  const int doubtful = L::Mask(L::NotLess(off, b.RampLimit)) & L::Mask(ramps);
   if (doubtful != 0) {
-    alignas(16) float distances[4];
-    _mm_store_ps(distances, d2);
-    const int inner = _mm_movemask_ps(innerZone);
-    for (int k = 0; k < 4; ++k) {
-      if ((doubtful >> k & 1) == 0) continue;
-      u[k] = (inner >> k & 1) != 0 ? RampValue<true>(distances[k], g)
-                                   : RampValue<false>(distances[k], g);
+    float distances[L::kPixels];
+    L::StoreF(distances, d2);
+    const int inner = L::Mask(innerZone);
+    for (int k = 0; k < L::kPixels; ++k) {
+      if ((doubtful >> k & 1) != 0) u[k] = rampValue((inner >> k & 1) != 0, distances[k], g);
     }
   }
   return reach;
 }
 
-// Updates eight pixels at p with their coverages u[0..7]; a pixel with
-// coverage 0 keeps its value.
-template <std::int32_t kKind>
-inline void UpdateEight(std::uint8_t* p, const std::int32_t* u, __m128i target,
+// Updates the two vectors of pixels at p with their coverages u[]; a pixel
+// with coverage 0 keeps its value.  reach has a bit for each pixel inside the
+// reach; a vector without one is left alone.
+template <class L, std::int32_t kKind>
+inline void UpdateGroup(std::uint8_t* p, const std::int32_t* u, typename L::Ints target,
                         int reach) noexcept {
+  constexpr int kBytes = 4 * L::kPixels;
+  constexpr int kOneVector = (1 << L::kPixels) - 1;
   if constexpr (kKind == kKindHue) {
-    const auto load = [](const void* from) {
-      return _mm_loadu_si128(static_cast<const __m128i*>(from));
-    };
-    __m128i low = load(p);
-    __m128i high = load(p + 16);
-    TurnEightPixels(low, high, _mm_packs_epi32(load(u), load(u + 4)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), high);
+    typename L::Ints low = L::Load(p);
+    typename L::Ints high = L::Load(p + kBytes);
+    TurnPixels<L>(low, high, L::Packs32(L::Load(u), L::Load(u + L::kPixels)));
+    L::Store(p, low);
+    L::Store(p + kBytes, high);
   } else {
-    if ((reach & 0x0F) != 0) MixFourPixels<kKind == kKindInvert>(p, u, target);
-    if ((reach & 0xF0) != 0) MixFourPixels<kKind == kKindInvert>(p + 16, u + 4, target);
+    if ((reach & kOneVector) != 0) MixPixels<L, kKind == kKindInvert>(p, u, target);
+    if ((reach >> L::kPixels) != 0) {
+      MixPixels<L, kKind == kKindInvert>(p + kBytes, u + L::kPixels, target);
+    }
   }
 }
 
 // Paints columns 0 .. count - 1 of one row of a strip.  dxSquared holds the
-// strip's dx * dx and, from count on, at least eight infinite values.
+// strip's dx * dx and, from count on, at least a group's infinite values.
 // Permanent dabs write each updated pixel through to the background: every
 // pixel inside the reach, or for a ring only those with coverage above 0.
 //
 // The bounds are a copy of the caller's, and the target colour a value: the
 // pixel stores may alias anything, and values kept in registers need no
 // reload after each of them.
-template <std::int32_t kKind, bool kRing, bool kLogSpans>
+template <class L, std::int32_t kKind, bool kRing, bool kLogSpans, class RampValueFunction>
 inline void PaintRow(const double* dxSquared, std::int32_t count, float dySquared,
-                     const GroupBounds bounds, const DabGeometry& g, __m128i target,
-                     std::uint8_t* rowBytes, std::uint32_t* rowBackup) noexcept {
-  const __m128d dy2 = _mm_set1_pd(static_cast<double>(dySquared));
-  for (std::int32_t c = 0; c < count; c += 8) {
-    alignas(16) std::int32_t u[8];
-    const int reach = GroupCoverage<kRing>(dxSquared + c, dy2, bounds, g, u) |
-                      GroupCoverage<kRing>(dxSquared + c + 4, dy2, bounds, g, u + 4) << 4;
+                     const GroupBounds<L> bounds, const DabGeometry& g, std::uint32_t targetColour,
+                     std::uint8_t* rowBytes, std::uint32_t* rowBackup,
+                     RampValueFunction rampValue) noexcept {
+  constexpr int kGroup = 2 * L::kPixels;
+  constexpr int kWholeGroup = (1 << kGroup) - 1;
+  constexpr std::size_t kGroupBytes = std::size_t{4} * kGroup;
+  const typename L::Doubles dy2 = L::SetD(static_cast<double>(dySquared));
+  const typename L::Ints target = L::Set32(static_cast<std::int32_t>(targetColour));
+  for (std::int32_t c = 0; c < count; c += kGroup) {
+    std::int32_t u[kGroup];
+    const int reach = GroupCoverage<L, kRing>(dxSquared + c, dy2, bounds, g, u, rampValue) |
+                      GroupCoverage<L, kRing>(dxSquared + c + L::kPixels, dy2, bounds, g,
+                                              u + L::kPixels, rampValue)
+                          << L::kPixels;
     if (reach == 0) continue;
     int written = reach;
     if constexpr (kRing) {
-      const __m128i zero = _mm_setzero_si128();
-      const __m128i low = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<__m128i*>(u)), zero);
-      const __m128i high = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<__m128i*>(u + 4)), zero);
-      written = _mm_movemask_ps(_mm_castsi128_ps(low)) | _mm_movemask_ps(_mm_castsi128_ps(high))
-                                                             << 4;
+      const typename L::Ints zero = L::Zero();
+      written = L::Mask(L::AsFloats(L::Greater32(L::Load(u), zero))) |
+                L::Mask(L::AsFloats(L::Greater32(L::Load(u + L::kPixels), zero))) << L::kPixels;
       if (written == 0) continue;
     }
     std::uint8_t* const p = rowBytes + std::size_t{4} * static_cast<std::size_t>(c);
     // Columns from count on lie outside the box, beyond the reach: a group
     // that reaches them is worked on a copy of its columns inside the box.
-    const std::int32_t inside = count - c < 8 ? count - c : 8;
-    alignas(16) std::uint8_t copy[32];
-    std::uint8_t* const pixels = inside == 8 ? p : copy;
-    if (inside < 8) std::memcpy(copy, p, std::size_t{4} * static_cast<std::size_t>(inside));
-    UpdateEight<kKind>(pixels, u, target, reach);
-    if (inside < 8) std::memcpy(p, copy, std::size_t{4} * static_cast<std::size_t>(inside));
+    const std::int32_t inside = count - c < kGroup ? count - c : kGroup;
+    std::uint8_t copy[kGroupBytes];
+    std::uint8_t* const pixels = inside == kGroup ? p : copy;
+    const auto insideBytes = std::size_t{4} * static_cast<std::size_t>(inside);
+    if (inside < kGroup) std::memcpy(copy, p, insideBytes);
+    UpdateGroup<L, kKind>(pixels, u, target, reach);
+    if (inside < kGroup) std::memcpy(p, copy, insideBytes);
     if constexpr (!kLogSpans) {
       std::uint32_t* const backup = rowBackup + c;
-      if (written == 0xFF) {
-        std::memcpy(backup, p, 32);
+      if (written == kWholeGroup) {
+        std::memcpy(backup, p, kGroupBytes);
       } else {
-        for (int k = 0; k < 8; ++k) {
-          if ((written >> k & 1) != 0)
+        for (int k = 0; k < kGroup; ++k) {
+          if ((written >> k & 1) != 0) {
             std::memcpy(backup + k, pixels + std::size_t{4} * static_cast<std::size_t>(k), 4);
+          }
         }
       }
     }

@@ -4,10 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/brush_state.h"
 #include "engine/numeric.h"
 
@@ -96,7 +92,8 @@ inline void RotateHue(HueStep& step) noexcept {
 // its neighbour, the moving channel moves by min(n, d) and the neighbour moves
 // back by n - min(n, d).  (Landing within 2^-15 of the neighbour, crossing or
 // not, rounds to the neighbour either way.)  hue_rotation_test.cpp holds the
-// two forms to each other over every pixel and coverage.
+// two forms to each other over every pixel and coverage, and TurnPixels
+// (group_paint.h) is the same again, branch-free, on vectors of pixels.
 struct HueBytes {
   std::uint32_t Red;
   std::uint32_t Green;
@@ -142,71 +139,5 @@ struct HueBytes {
   }
   return {r, g, b};
 }
-
-#if defined(__SSE2__)
-// Hue turns of eight pixels, in 16-bit lanes: RotateHueBytes, branch-free.
-// pixels are the 32-bit values of the eight (low four, high four), u16 their
-// coverages.  The reserved byte keeps its value.
-inline void TurnEightPixels(__m128i& low, __m128i& high, __m128i u16) noexcept {
-  const __m128i byteMask = _mm_set1_epi32(0xFF);
-  const auto channel = [&](int shift) {
-    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, shift), byteMask),
-                           _mm_and_si128(_mm_srli_epi32(high, shift), byteMask));
-  };
-  const __m128i b = channel(0);
-  const __m128i g = channel(8);
-  const __m128i r = channel(16);
-  const auto select = [](__m128i mask, __m128i a, __m128i other) {
-    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, other));
-  };
-  const __m128i largest = _mm_max_epi16(r, _mm_max_epi16(g, b));
-  const __m128i smallest = _mm_min_epi16(r, _mm_min_epi16(g, b));
-  // n = nearest(spread * u / 255) = ((spread * u + 127) * 0x8081) >> 23
-  const __m128i product =
-      _mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(largest, smallest), u16), _mm_set1_epi16(127));
-  const __m128i n =
-      _mm_srli_epi16(_mm_mulhi_epu16(product, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
-  // The six sixths of RotateHue, with its comparisons and their ties.
-  const __m128i rBelowB = _mm_cmplt_epi16(r, b);
-  const __m128i rBelowG = _mm_cmplt_epi16(r, g);
-  const __m128i gBelowB = _mm_cmplt_epi16(g, b);
-  const __m128i rAboveG = _mm_cmpgt_epi16(r, g);
-  const __m128i bBelowG = _mm_cmplt_epi16(b, g);
-  const __m128i sixthA = _mm_and_si128(_mm_and_si128(rBelowB, rBelowG), gBelowB);     // fall g, r
-  const __m128i sixthB = _mm_andnot_si128(gBelowB, _mm_and_si128(rBelowB, rBelowG));  // rise b, g
-  const __m128i sixthC = _mm_andnot_si128(rBelowG, rBelowB);                          // rise r, b
-  const __m128i sixthD = _mm_andnot_si128(rBelowB, _mm_and_si128(rAboveG, bBelowG));  // rise g, r
-  const __m128i sixthE =
-      _mm_andnot_si128(rBelowB, _mm_andnot_si128(bBelowG, rAboveG));  // fall b, g
-  const __m128i movesG = _mm_or_si128(sixthA, sixthD);                // g moves, r is its neighbour
-  const __m128i movesB = _mm_or_si128(sixthB, sixthE);                // b moves, g is its neighbour
-  const __m128i movesR = _mm_andnot_si128(_mm_or_si128(movesG, movesB), _mm_set1_epi16(-1));
-  const __m128i falls =
-      _mm_andnot_si128(_mm_or_si128(_mm_or_si128(sixthB, sixthC), sixthD), _mm_set1_epi16(-1));
-  const __m128i moving = select(movesG, g, select(movesB, b, r));
-  const __m128i neighbour = select(movesG, r, select(movesB, g, b));
-  const __m128i gap = _mm_sub_epi16(neighbour, moving);
-  const __m128i distance = _mm_max_epi16(gap, _mm_sub_epi16(_mm_setzero_si128(), gap));
-  const __m128i travel = _mm_min_epi16(n, distance);
-  const __m128i overshoot = _mm_sub_epi16(n, travel);
-  const auto signed_ = [&](__m128i v) { return _mm_sub_epi16(_mm_xor_si128(v, falls), falls); };
-  const __m128i moved = _mm_add_epi16(moving, signed_(travel));
-  const __m128i pushed = _mm_sub_epi16(neighbour, signed_(overshoot));
-  const __m128i nb = select(movesB, moved, select(movesR, pushed, b));
-  const __m128i ng = select(movesG, moved, select(movesB, pushed, g));
-  const __m128i nr = select(movesR, moved, select(movesG, pushed, r));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i reserved = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const auto repack = [&](__m128i pixels, __m128i b32, __m128i g32, __m128i r32) {
-    return _mm_or_si128(
-        _mm_and_si128(pixels, reserved),
-        _mm_or_si128(_mm_or_si128(b32, _mm_slli_epi32(g32, 8)), _mm_slli_epi32(r32, 16)));
-  };
-  low = repack(low, _mm_unpacklo_epi16(nb, zero), _mm_unpacklo_epi16(ng, zero),
-               _mm_unpacklo_epi16(nr, zero));
-  high = repack(high, _mm_unpackhi_epi16(nb, zero), _mm_unpackhi_epi16(ng, zero),
-                _mm_unpackhi_epi16(nr, zero));
-}
-#endif
 
 }  // namespace lumivane

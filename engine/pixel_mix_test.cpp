@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/group_paint.h"
+
 namespace lumivane {
 namespace {
 
@@ -30,9 +32,11 @@ TEST(MixChannelTest, MatchesTheDoubleFormulaForEveryInput) {
 #if defined(__SSE2__)
 // Four pixels at a time: every channel value under every coverage, against
 // every brush colour; the reserved byte never changes.
-TEST(MixFourPixelsTest, MatchesTheDoubleFormulaForEveryInput) {
+TEST(MixPixelsTest, MatchesTheDoubleFormulaForEveryInput) {
+  using group_paint::MixPixels;
+  using lanes::Lanes128;
   for (int t = 0; t < 256; ++t) {
-    const __m128i target = _mm_set1_epi32(t << 16 | (255 - t) << 8 | (t ^ 0x5A));
+    const auto target = Lanes128::Set32(t << 16 | (255 - t) << 8 | (t ^ 0x5A));
     for (int u = 0; u < 256; ++u) {
       for (int v = 0; v < 256; v += 4) {
         std::uint8_t colour[16], inverted[16];
@@ -42,8 +46,8 @@ TEST(MixFourPixelsTest, MatchesTheDoubleFormulaForEveryInput) {
           colour[4 * k + 3] = static_cast<std::uint8_t>(200 + v % 50);
         }
         std::memcpy(inverted, colour, 16);
-        MixFourPixels<false>(colour, coverage, target);
-        MixFourPixels<true>(inverted, coverage, target);
+        MixPixels<Lanes128, false>(colour, coverage, target);
+        MixPixels<Lanes128, true>(inverted, coverage, target);
         for (int k = 0; k < 4; ++k) {
           const int w = v + k;
           const int targets[3] = {t ^ 0x5A, 255 - t, t};
