@@ -18,11 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/testing/dialog_screen.h"
 #include "platform/x11/testing/xvfb_session.h"
 
 namespace lumivane {
 namespace {
 
+using namespace dialog_screen;
 using platform::x11::testing::ProgramRun;
 using platform::x11::testing::SavePng;
 using platform::x11::testing::WaitUntil;
@@ -33,31 +35,12 @@ constexpr const char* kProgram = LUMIVANE_PROGRAM;
 constexpr const char* kTitle = "ルミヴェインの設定";
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
-// The dialog's inner size, and where centring puts it on a 640 x 480 screen
-// at 15 twips per pixel: (9600 - 4545) \ 2 = 2527 twips and (7200 - 4245) \ 2
-// = 1477 twips, to the nearest pixel.
-constexpr int kDialogWidth = 303;
-constexpr int kDialogHeight = 283;
+// Where centring puts the dialog on a 640 x 480 screen at 15 twips per
+// pixel: (9600 - 4545) \ 2 = 2527 twips and (7200 - 4245) \ 2 = 1477 twips,
+// to the nearest pixel.
 constexpr int kDialogLeft = 168;
 constexpr int kDialogTop = 98;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr bool kCheckedBuild = LUMIVANE_SANITIZED != 0;
-
-// A rectangle of the dialog's inner area, in its pixels.
-struct Area {
-  int Left;
-  int Top;
-  int Width;
-  int Height;
-};
-// The Display box's inner area (inside its 2-pixel border), and the two
-// buttons.
-constexpr Area kPreview{26, 22, 245, 173};
-constexpr Area kChange{108, 204, 81, 21};
-constexpr Area kOK{192, 204, 81, 21};
-// The surface's vertical centre line: HalfWidth 122.5, whose pixel column
-// is 122.
-constexpr int kCentreLine = kPreview.Left + 122;
 
 // The dialog's inner area as the screen shows it.
 class DialogShot {
@@ -96,104 +79,6 @@ class DialogShot {
   std::vector<std::uint32_t> column;
   for (int y = area.Top; y < area.Top + area.Height; ++y) column.push_back(shot.At(x, y));
   return column;
-}
-
-// Dark pixels of a caption on a button's light grey face.
-[[nodiscard]] bool Ink(std::uint32_t pixel) {
-  const std::uint32_t sum = ((pixel >> 16U) & 0xFFU) + ((pixel >> 8U) & 0xFFU) + (pixel & 0xFFU);
-  return sum < 3U * 0x70U;
-}
-
-// What a caption's ink looks like: split into glyph clusters (runs of inked
-// columns between blank ones), how many there are, and whether each is an
-// outline box.  A font without the glyphs draws every character as the
-// same hollow box, whose outer rows and columns are inked end to end; real
-// Japanese glyphs are not such boxes.
-struct CaptionInk {
-  int Pixels = 0;
-  int Clusters = 0;
-  int Boxes = 0;
-};
-
-[[nodiscard]] CaptionInk ReadCaption(const DialogShot& shot, const Area& button) {
-  // Inside the bevel.
-  const int left = button.Left + 2;
-  const int top = button.Top + 2;
-  const int right = button.Left + button.Width - 2;
-  const int bottom = button.Top + button.Height - 2;
-  CaptionInk ink;
-  const auto inked = [&](int x, int y) { return Ink(shot.At(x, y)); };
-  int x = left;
-  while (x < right) {
-    const auto columnInked = [&](int cx) {
-      for (int y = top; y < bottom; ++y) {
-        if (inked(cx, y)) return true;
-      }
-      return false;
-    };
-    if (!columnInked(x)) {
-      ++x;
-      continue;
-    }
-    const int first = x;
-    while (x < right && columnInked(x)) ++x;
-    const int last = x - 1;
-    int high = bottom;
-    int low = top - 1;
-    for (int cx = first; cx <= last; ++cx) {
-      for (int y = top; y < bottom; ++y) {
-        if (!inked(cx, y)) continue;
-        ++ink.Pixels;
-        high = std::min(high, y);
-        low = std::max(low, y);
-      }
-    }
-    ++ink.Clusters;
-    const auto rowFull = [&](int y) {
-      int count = 0;
-      for (int cx = first; cx <= last; ++cx) count += inked(cx, y) ? 1 : 0;
-      return count * 5 >= (last - first + 1) * 4;
-    };
-    const auto columnFull = [&](int cx) {
-      int count = 0;
-      for (int y = high; y <= low; ++y) count += inked(cx, y) ? 1 : 0;
-      return count * 5 >= (low - high + 1) * 4;
-    };
-    if (last - first >= 2 && low - high >= 2 && rowFull(high) && rowFull(low) &&
-        columnFull(first) && columnFull(last)) {
-      ++ink.Boxes;
-    }
-  }
-  return ink;
-}
-
-// Colour counts of the preview's painted (not white) pixels, 3 bits a channel.
-[[nodiscard]] std::map<std::uint32_t, int> PaintHistogram(const DialogShot& shot) {
-  std::map<std::uint32_t, int> histogram;
-  for (int y = kPreview.Top; y < kPreview.Top + kPreview.Height; ++y) {
-    for (int x = kPreview.Left; x < kPreview.Left + kPreview.Width; ++x) {
-      const std::uint32_t pixel = shot.At(x, y);
-      if (pixel == kWhite) continue;
-      ++histogram[(pixel >> 21U & 7U) << 6U | (pixel >> 13U & 7U) << 3U | (pixel >> 5U & 7U)];
-    }
-  }
-  return histogram;
-}
-
-// How much two pictures' colours overlap: 1 for the same mix, 0 for none.
-[[nodiscard]] double Likeness(const std::map<std::uint32_t, int>& a,
-                              const std::map<std::uint32_t, int>& b) {
-  long shared = 0;
-  long totalA = 0;
-  long totalB = 0;
-  for (const auto& [bin, count] : a) {
-    totalA += count;
-    const auto other = b.find(bin);
-    if (other != b.end()) shared += std::min(count, other->second);
-  }
-  for (const auto& [bin, count] : b) totalB += count;
-  const long larger = std::max(totalA, totalB);
-  return larger == 0 ? 1.0 : static_cast<double>(shared) / static_cast<double>(larger);
 }
 
 // The processor time a process has used so far, in clock ticks.

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/testing/dialog_screen.h"
 #include "app/testing/wine_prefix.h"
 #include "platform/x11/testing/xvfb_session.h"
 #include "settings/settings_dialog.h"
@@ -24,6 +25,7 @@
 namespace lumivane {
 namespace {
 
+using namespace dialog_screen;
 using platform::x11::testing::ProgramRun;
 using platform::x11::testing::SavePng;
 using platform::x11::testing::WaitUntil;
@@ -42,7 +44,6 @@ constexpr const char* kSaverTitle = "Lumivane_Main";
 constexpr const char* kSettingsTitle = "ルミヴェインの設定";
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 // Wine starts more slowly than the Linux program: its server, its desktop
 // process and the program's own DLLs come first.
 constexpr std::chrono::milliseconds kPatience{30'000};
@@ -252,23 +253,7 @@ TEST_F(SaverUnderWine, ThePasswordChangeReturnsAtOnce) {
 
 // --- The settings dialog ---
 
-// The dialog's inner area: 4545 x 4245 twips at 15 twips per pixel.
-constexpr int kDialogWidth = 303;
-constexpr int kDialogHeight = 283;
-
-// A rectangle of the dialog's inner area, in its pixels.
-struct Area {
-  int Left;
-  int Top;
-  int Width;
-  int Height;
-};
-// The Display box's inner area (inside its 2-pixel border), the two buttons,
-// and the columns left and right of every control.
-constexpr Area kPreview{26, 22, 245, 173};
-constexpr Area kChange{108, 204, 81, 21};
-constexpr Area kOK{192, 204, 81, 21};
-constexpr int kCentreLine = kPreview.Left + 122;
+// The columns left and right of every control.
 constexpr Area kLeftMargin{0, 0, 22, kDialogHeight};
 constexpr Area kRightMargin{276, 0, kDialogWidth - 276, kDialogHeight};
 
@@ -315,102 +300,6 @@ class DialogShot {
   int top_ = 0;
   bool valid_ = false;
 };
-
-// Dark pixels of a caption on a button's light grey face.
-[[nodiscard]] bool Ink(std::uint32_t pixel) {
-  const std::uint32_t sum = ((pixel >> 16U) & 0xFFU) + ((pixel >> 8U) & 0xFFU) + (pixel & 0xFFU);
-  return sum < 3U * 0x70U;
-}
-
-// A caption's ink split into glyph clusters (runs of inked columns between
-// blank ones), and how many of them are outline boxes.  A font without the
-// glyphs draws every character as the same hollow box, whose outer rows and
-// columns are inked end to end; Japanese glyphs are not such boxes.
-struct CaptionInk {
-  int Pixels = 0;
-  int Clusters = 0;
-  int Boxes = 0;
-};
-
-[[nodiscard]] CaptionInk ReadCaption(const DialogShot& shot, const Area& button) {
-  const int left = button.Left + 2;  // inside the bevel
-  const int top = button.Top + 2;
-  const int right = button.Left + button.Width - 2;
-  const int bottom = button.Top + button.Height - 2;
-  const auto inked = [&](int cx, int cy) { return Ink(shot.At(cx, cy)); };
-  const auto columnInked = [&](int cx) {
-    for (int cy = top; cy < bottom; ++cy) {
-      if (inked(cx, cy)) return true;
-    }
-    return false;
-  };
-  CaptionInk ink;
-  int cx = left;
-  while (cx < right) {
-    if (!columnInked(cx)) {
-      ++cx;
-      continue;
-    }
-    const int first = cx;
-    while (cx < right && columnInked(cx)) ++cx;
-    const int last = cx - 1;
-    int high = bottom;
-    int low = top - 1;
-    for (int gx = first; gx <= last; ++gx) {
-      for (int gy = top; gy < bottom; ++gy) {
-        if (!inked(gx, gy)) continue;
-        ++ink.Pixels;
-        high = std::min(high, gy);
-        low = std::max(low, gy);
-      }
-    }
-    ++ink.Clusters;
-    const auto rowFull = [&](int gy) {
-      int count = 0;
-      for (int gx = first; gx <= last; ++gx) count += inked(gx, gy) ? 1 : 0;
-      return count * 5 >= (last - first + 1) * 4;
-    };
-    const auto columnFull = [&](int gx) {
-      int count = 0;
-      for (int gy = high; gy <= low; ++gy) count += inked(gx, gy) ? 1 : 0;
-      return count * 5 >= (low - high + 1) * 4;
-    };
-    if (last - first >= 2 && low - high >= 2 && rowFull(high) && rowFull(low) &&
-        columnFull(first) && columnFull(last)) {
-      ++ink.Boxes;
-    }
-  }
-  return ink;
-}
-
-// Colour counts of the preview's painted (not white) pixels, 3 bits a channel.
-[[nodiscard]] std::map<std::uint32_t, int> PaintHistogram(const DialogShot& shot) {
-  std::map<std::uint32_t, int> histogram;
-  for (int py = kPreview.Top; py < kPreview.Top + kPreview.Height; ++py) {
-    for (int px = kPreview.Left; px < kPreview.Left + kPreview.Width; ++px) {
-      const std::uint32_t pixel = shot.At(px, py);
-      if (pixel == kWhite) continue;
-      ++histogram[(pixel >> 21U & 7U) << 6U | (pixel >> 13U & 7U) << 3U | (pixel >> 5U & 7U)];
-    }
-  }
-  return histogram;
-}
-
-// How much two pictures' colours overlap: 1 for the same mix, 0 for none.
-[[nodiscard]] double Likeness(const std::map<std::uint32_t, int>& a,
-                              const std::map<std::uint32_t, int>& b) {
-  long shared = 0;
-  long totalA = 0;
-  long totalB = 0;
-  for (const auto& [bin, count] : a) {
-    totalA += count;
-    const auto other = b.find(bin);
-    if (other != b.end()) shared += std::min(count, other->second);
-  }
-  for (const auto& [bin, count] : b) totalB += count;
-  const long larger = std::max(totalA, totalB);
-  return larger == 0 ? 1.0 : static_cast<double>(shared) / static_cast<double>(larger);
-}
 
 class DialogUnderWine : public WineOnXvfb {
  protected:

@@ -22,11 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/testing/dialog_screen.h"
 #include "platform/x11/testing/xvfb_session.h"
 
 namespace lumivane {
 namespace {
 
+using namespace dialog_screen;
 using platform::x11::testing::ProgramRun;
 using platform::x11::testing::SavePng;
 using platform::x11::testing::WaitUntil;
@@ -41,7 +43,6 @@ constexpr const char* kDialogTitle = "ルミヴェインの設定";
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int kTwipsPerPixel = 15;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 // How long a program gets to act on input before the test takes what it
 // sees then as what the program did with it.
 constexpr auto kSettle = 500ms;
@@ -370,21 +371,6 @@ INSTANTIATE_TEST_SUITE_P(Desktops, SaverOverLaterWindows,
 
 // --- The settings dialog ---
 
-// The dialog's inner size at 15 twips per pixel, and its controls, in its
-// pixels.
-constexpr int kDialogWidth = 303;
-constexpr int kDialogHeight = 283;
-struct Area {
-  int Left;
-  int Top;
-  int Width;
-  int Height;
-};
-constexpr Area kPreview{26, 22, 245, 173};
-constexpr Area kChange{108, 204, 81, 21};
-constexpr Area kOK{192, 204, 81, 21};
-constexpr int kCentreLine = kPreview.Left + 122;
-
 // Where the load handler's centring puts one edge of the client area: the
 // outer size (inner and frame) centred in twips, to the nearest pixel, and
 // the frame's near side inside it.
@@ -418,11 +404,6 @@ class DialogShot {
   bool valid_ = false;
 };
 
-[[nodiscard]] bool Dark(std::uint32_t pixel) {
-  const std::uint32_t sum = ((pixel >> 16U) & 0xFFU) + ((pixel >> 8U) & 0xFFU) + (pixel & 0xFFU);
-  return sum < 3U * 0x70U;
-}
-
 // Dark pixels of a focus rectangle's left side: the column 4 pixels inside
 // the button's left edge, between its top and bottom sides.  The caption,
 // centred, never reaches it.
@@ -432,35 +413,6 @@ class DialogShot {
     if (Dark(shot.At(button.Left + 4, py))) ++dots;
   }
   return dots;
-}
-
-// Colour counts of the preview's painted (not white) pixels, 3 bits a
-// channel, and how much two of them overlap (1: the same mix of colours).
-[[nodiscard]] std::map<std::uint32_t, int> PaintHistogram(const DialogShot& shot) {
-  std::map<std::uint32_t, int> histogram;
-  for (int py = kPreview.Top; py < kPreview.Top + kPreview.Height; ++py) {
-    for (int px = kPreview.Left; px < kPreview.Left + kPreview.Width; ++px) {
-      const std::uint32_t pixel = shot.At(px, py);
-      if (pixel == kWhite) continue;
-      ++histogram[(pixel >> 21U & 7U) << 6U | (pixel >> 13U & 7U) << 3U | (pixel >> 5U & 7U)];
-    }
-  }
-  return histogram;
-}
-
-[[nodiscard]] double Likeness(const std::map<std::uint32_t, int>& a,
-                              const std::map<std::uint32_t, int>& b) {
-  long shared = 0;
-  long totalA = 0;
-  long totalB = 0;
-  for (const auto& [bin, count] : a) {
-    totalA += count;
-    const auto other = b.find(bin);
-    if (other != b.end()) shared += std::min(count, other->second);
-  }
-  for (const auto& [bin, count] : b) totalB += count;
-  const long larger = std::max(totalA, totalB);
-  return larger == 0 ? 1.0 : static_cast<double>(shared) / static_cast<double>(larger);
 }
 
 class DialogOnDesktop : public OnDesktop {
