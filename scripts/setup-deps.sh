@@ -13,6 +13,8 @@ packages=(
   clang-format clang-tidy clang libclang-rt-14-dev x11-xserver-utils
   g++-mingw-w64-i686-posix dpkg-dev wine wine32:i386
   libmypaint-dev libcairo2-dev libpixman-1-dev
+  lintian desktop-file-utils libxml2-utils mandoc xdotool
+  xsecurelock mate-screensaver dbus-x11
 )
 
 # Wine runs the Windows build's 32-bit programs.

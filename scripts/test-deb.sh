@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a build tree (default build/) and checks it
-# in a throw-away root: its dependencies, its file list, and that the
-# installed hack runs.
+# as Debian's own tools and the hosts that read it do: lintian (any error
+# fails), desktop-file-validate on the screen-saver entry, xmllint on the
+# settings description, mandoc on the man pages; then its dependencies and
+# file list in a throw-away root, and that the installed programs answer.
 set -euo pipefail
 build=${1:-build}
 cd "$build"
@@ -10,31 +12,53 @@ cpack -G DEB >/dev/null
 deb=$(ls lumivane_*.deb)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
+fail() { echo "$deb: $*" >&2; exit 1; }
 
-depends=$(dpkg-deb -f "$deb" Depends)
-grep -q 'fonts-ipafont-gothic' <<<"$depends" || { echo "$deb: no font in Depends: $depends"; exit 1; }
+# lintian refuses nothing as root but says so on every run.
+report=$(lintian --pedantic -I --tag-display-limit 0 "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+[ -n "$report" ] && printf '%s\n' "$report"
+if grep -q '^E: ' <<<"$report"; then fail "lintian reports errors"; fi
+
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q 'fonts-ipafont-gothic' <<<"$recommends" || fail "no font in Recommends: $recommends"
 
 dpkg -x "$deb" "$root"
 expected=(
   usr/bin/lumivane
   usr/bin/lumivane-render
   usr/libexec/xscreensaver/lumivane-hack
-  usr/share/man/man1/lumivane.1
-  usr/share/man/man1/lumivane-render.1
-  usr/share/man/man6/lumivane-hack.6
-  usr/share/xscreensaver/config/lumivane.xml
+  usr/share/man/man1/lumivane.1.gz
+  usr/share/man/man1/lumivane-render.1.gz
+  usr/share/man/man6/lumivane-hack.6.gz
+  usr/share/xscreensaver/config/lumivane-hack.xml
   usr/share/applications/screensavers/lumivane.desktop
+  usr/share/doc/lumivane/copyright
+  usr/share/doc/lumivane/changelog.gz
 )
 for path in "${expected[@]}"; do
-  [ -f "$root/$path" ] || { echo "$deb: $path missing"; exit 1; }
+  [ -f "$root/$path" ] || fail "$path missing"
 done
 extra=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\.\//, "", $6); print $6}' | sort |
   comm -23 - <(printf '%s\n' "${expected[@]}" | sort))
-[ -z "$extra" ] || { echo "$deb: unexpected files: $extra"; exit 1; }
+[ -z "$extra" ] || fail "unexpected files: $extra"
+
+entry=$root/usr/share/applications/screensavers/lumivane.desktop
+desktop-file-validate "$entry" | grep -v ': hint: ' && fail "desktop-file-validate finds fault with the entry"
+grep -q '^OnlyShowIn=MATE;$' "$entry" || fail "the entry would show as an application everywhere"
+grep -q '^Exec=/usr/libexec/xscreensaver/lumivane-hack -root$' "$entry" || fail "the entry runs the wrong program"
+
+xml=$root/usr/share/xscreensaver/config/lumivane-hack.xml
+xmllint --noout "$xml"
+[ "$(xmllint --xpath 'string(/screensaver/@name)' "$xml")" = lumivane-hack ] ||
+  fail "the settings description does not carry the hack's name"
+
+for page in "$root"/usr/share/man/man*/*.gz; do
+  # -W warning: style remarks are not faults; warnings and errors are.
+  zcat "$page" | mandoc -Tlint -W warning || fail "mandoc finds fault with ${page#"$root"/}"
+done
 
 "$root/usr/libexec/xscreensaver/lumivane-hack" --help | grep -q -- '-window-id'
+"$root/usr/libexec/xscreensaver/lumivane-hack" --version | grep -qx 'lumivane-hack [0-9.]*'
+env -u DISPLAY "$root/usr/bin/lumivane" --version | grep -qx 'lumivane [0-9.]*'
 "$root/usr/bin/lumivane-render" --help >/dev/null
-grep -q '^Categories=Screensaver;$' "$root/usr/share/applications/screensavers/lumivane.desktop"
-grep -q 'Exec=/usr/libexec/xscreensaver/lumivane-hack -root' \
-  "$root/usr/share/applications/screensavers/lumivane.desktop"
-echo "$deb: dependencies, files and the installed hack are fine"
+echo "$deb: lintian, the entry, the description, the man pages, files and programs are fine"
