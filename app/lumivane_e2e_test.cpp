@@ -170,7 +170,8 @@ TEST_F(SaverOnXvfb, ASecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
 }
 
 TEST_F(SaverOnXvfb, ModesOtherThanTheSaverEndAtOnceShowingNothing) {
-  for (const char* arguments : {"/x", "s"}) {
+  // Arguments that merely look like questions are modes like any other.
+  for (const char* arguments : {"/x", "s", "--bogus", "-help", "--HELP"}) {
     ProgramRun run(kProgram, x.Name(), {arguments});
     EXPECT_EQ(run.WaitForExit(), 0) << arguments;
     EXPECT_EQ(x.FindTitled(kSaverTitle), 0u) << arguments;

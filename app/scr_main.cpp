@@ -1,4 +1,5 @@
-// The program `lumivane`: the start-up routine on this build's desktop.
+// The Windows screen saver `lumivane.scr`: the start-up routine on the
+// Windows desktop.
 #include "platform/platform_factory.h"
 #include "program/module_variables.h"
 #include "startup/mode_dispatch.h"

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "program/program_version.h"
+
 namespace lumivane::hack {
 
 namespace {
@@ -45,6 +47,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& argument
       return arguments[++i];
     };
     if (name == "help" || name == "h") return ShowHelp{};
+    if (name == "version") return ShowVersion{};
     if (name == "root") {
       options.Where = Placement::Root;
       placed = true;
@@ -71,6 +74,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& argument
       options.DelayMicroseconds = delay;
     } else if (name == "fps") {
       options.ShowFps = true;
+    } else if (name == "no-fps") {
+      options.ShowFps = false;
+    } else if (name == "install" || name == "noinstall" || name == "mono") {
+      // Colour maps and monochrome screens: the picture is always true colour.
+    } else if (name == "visual") {
+      // The window's own visual is always used; the name is taken and left.
+      if (!value()) return UsageError{"-visual needs a visual's name"};
     } else {
       return UsageError{"unknown option: " + std::string(argument)};
     }
@@ -96,10 +106,18 @@ std::string UsageText() {
          "  -window-id ID    the window with that id (decimal, or hexadecimal with 0x)\n"
          "  -delay US        microseconds between two batches of dabs (default 55000)\n"
          "  -fps             show the batches per second in a corner\n"
+         "  -no-fps          do not (the default)\n"
+         "  -install         taken for other hacks' sake: the picture needs no colour map\n"
+         "  -noinstall       the same\n"
+         "  -visual NAME     taken for other hacks' sake: the window's own visual is used\n"
+         "  -mono            taken for other hacks' sake: the picture is always in colour\n"
          "  --help           show this text\n"
+         "  --version        show the version\n"
          "\n"
          "Without a placement option it paints into XSCREENSAVER_WINDOW when that is set.\n"
          "SIGTERM or SIGINT ends it.\n";
 }
+
+std::string VersionText() { return "lumivane-hack " + std::string(kProgramVersion) + "\n"; }
 
 }  // namespace lumivane::hack

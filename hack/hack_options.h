@@ -18,19 +18,22 @@ using Placement = platform::x11::HostPlacement;
 using HackOptions = platform::x11::HostOptions;
 
 struct ShowHelp {};
+struct ShowVersion {};
 
 // What was wrong with the command line, as one line for the user.
 struct UsageError {
   std::string Message;
 };
 
-using ParsedCommandLine = std::variant<HackOptions, ShowHelp, UsageError>;
+using ParsedCommandLine = std::variant<HackOptions, ShowHelp, ShowVersion, UsageError>;
 
 // Reads the arguments after the program's name.  Options take one dash or
 // two ("-root", "--root"), their values as the next argument.  The window
 // id is decimal or hexadecimal with 0x.  Without any placement option the
 // host's window (hostWindow, from XSCREENSAVER_WINDOW) is taken when it is
-// given, else a window of the hack's own.
+// given, else a window of the hack's own.  The options that hosts and users
+// pass to every hack and that mean nothing here (-install, -noinstall,
+// -visual NAME, -mono) are taken and change nothing; -no-fps undoes -fps.
 [[nodiscard]] ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& arguments,
                                                  std::optional<std::string_view> hostWindow);
 
@@ -40,5 +43,8 @@ using ParsedCommandLine = std::variant<HackOptions, ShowHelp, UsageError>;
 
 // The text --help prints.
 [[nodiscard]] std::string UsageText();
+
+// The line --version prints.
+[[nodiscard]] std::string VersionText();
 
 }  // namespace lumivane::hack

@@ -56,10 +56,47 @@ TEST(HackOptions, TakesDelayAndFps) {
   EXPECT_EQ(options->Where, Placement::Root);
 }
 
+// Options copied from other hacks' command lines: taken, and the rest of the
+// line still counts (the value after -visual is not read as an option).
+struct HostHabitCase {
+  std::vector<std::string_view> Arguments;
+  bool ShowFps;
+};
+
+class HostHabitTest : public ::testing::TestWithParam<HostHabitCase> {};
+
+TEST_P(HostHabitTest, ChangesNothingElse) {
+  const auto parsed = ParseCommandLine(GetParam().Arguments, std::nullopt);
+  const auto* options = std::get_if<HackOptions>(&parsed);
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->Where, Placement::Root);
+  EXPECT_EQ(options->DelayMicroseconds, 20'000);
+  EXPECT_EQ(options->ShowFps, GetParam().ShowFps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hack, HostHabitTest,
+    ::testing::Values(HostHabitCase{{"-root", "-install", "-delay", "20000"}, false},
+                      HostHabitCase{{"-noinstall", "--root", "-delay", "20000", "-mono"}, false},
+                      HostHabitCase{{"-visual", "-fps", "-root", "-delay", "20000"}, false},
+                      HostHabitCase{{"-root", "--visual", "default", "-fps", "-delay", "20000"},
+                                    true},
+                      HostHabitCase{{"-root", "-fps", "-delay", "20000", "-no-fps"}, false},
+                      HostHabitCase{{"-root", "-no-fps", "-fps", "-delay", "20000"}, true}));
+
+TEST(HackOptions, VersionNamesTheHackAndItsVersion) {
+  EXPECT_TRUE(std::holds_alternative<ShowVersion>(ParseCommandLine({"--version"}, std::nullopt)));
+  EXPECT_TRUE(std::holds_alternative<ShowVersion>(ParseCommandLine({"-root", "-version"}, "zz")));
+  EXPECT_EQ(VersionText(), "lumivane-hack 1.0.0\n");
+}
+
 TEST(HackOptions, HelpWinsOverEverything) {
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({"-root", "--help"}, "zz")));
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({"-h"}, std::nullopt)));
-  EXPECT_NE(UsageText().find("-delay"), std::string::npos);
+  for (const char* option : {"-delay", "-no-fps", "-install", "-noinstall", "-visual", "-mono",
+                             "--version"}) {
+    EXPECT_NE(UsageText().find(option), std::string::npos) << option;
+  }
 }
 
 struct BadCase {
@@ -86,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"-window-id", "0x1000000000"}, std::nullopt}, BadCase{{"-delay"}, std::nullopt},
         BadCase{{"-delay", "-1"}, std::nullopt}, BadCase{{"-delay", "fast"}, std::nullopt},
         BadCase{{"-delay", "99999999"}, std::nullopt}, BadCase{{"-bogus"}, std::nullopt},
-        BadCase{{"root"}, std::nullopt}, BadCase{{}, "not-a-window"}));
+        BadCase{{"root"}, std::nullopt}, BadCase{{}, "not-a-window"},
+        BadCase{{"-visual"}, std::nullopt}, BadCase{{"-root", "-monochrome"}, std::nullopt},
+        BadCase{{"-installed"}, std::nullopt}));
 
 TEST(WindowId, ReadsBothBases) {
   EXPECT_EQ(ParseWindowId("0x2a"), 42u);

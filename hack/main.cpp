@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
+  if (std::holds_alternative<ShowVersion>(parsed)) {
+    std::fputs(VersionText().c_str(), stdout);
+    return 0;
+  }
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
     std::fprintf(stderr, "lumivane-hack: %s\n", error->Message.c_str());
     return 1;

@@ -79,6 +79,10 @@ int main(int argc, char** argv) {
     std::fputs(lumivane::render::UsageText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? kWritten : kFailed;
   }
+  if (std::holds_alternative<lumivane::render::ShowVersion>(parsed)) {
+    std::fputs(lumivane::render::VersionText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kWritten : kFailed;
+  }
   if (const auto* error = std::get_if<lumivane::render::UsageError>(&parsed)) {
     Complain(error->Message);
     return kBadCommandLine;

@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 
+#include "program/program_version.h"
+
 namespace lumivane::render {
 
 namespace {
@@ -138,6 +140,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string_view>& argument
       continue;
     }
     if (argument == "--help" || argument == "-h") return ShowHelp{};
+    if (argument == "--version") return ShowVersion{};
     if (argument == "--quiet" || argument == "-q") {
       options.Quiet = true;
       continue;
@@ -202,6 +205,7 @@ Options:
   --quality Q          JPEG quality, 1 to 100 (default 90)
   -q, --quiet          no progress report
   -h, --help           this text
+  --version            the version
 
 Long renders report their progress on standard error.  The output appears
 only once it is complete; a failed write leaves any earlier file alone.
@@ -211,6 +215,10 @@ Examples:
   lumivane-render --size 2560x1440 --seed 4321.25 wallpaper.png
   lumivane-render --size 152x112 --seed 7 --batches 3 --quality 90 still.jpg
 )";
+}
+
+std::string VersionText() {
+  return "lumivane-render " + std::string(kProgramVersion) + "\n";
 }
 
 }  // namespace lumivane::render

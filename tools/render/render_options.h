@@ -23,13 +23,14 @@ struct RenderOptions {
 };
 
 struct ShowHelp {};
+struct ShowVersion {};
 
 // What was wrong with the command line, as one line for the user.
 struct UsageError {
   std::string Message;
 };
 
-using ParsedCommandLine = std::variant<RenderOptions, ShowHelp, UsageError>;
+using ParsedCommandLine = std::variant<RenderOptions, ShowHelp, ShowVersion, UsageError>;
 
 // Reads the arguments after the program's name.  Options may come in any
 // order, before or after the output path, as "--name value" or
@@ -40,5 +41,8 @@ using ParsedCommandLine = std::variant<RenderOptions, ShowHelp, UsageError>;
 
 // The text --help prints.
 [[nodiscard]] std::string UsageText();
+
+// The line --version prints.
+[[nodiscard]] std::string VersionText();
 
 }  // namespace lumivane::render

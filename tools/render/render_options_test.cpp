@@ -138,5 +138,11 @@ TEST(RenderOptions, HelpWinsOverEverythingElse) {
   }
 }
 
+TEST(RenderOptions, VersionNeedsNoOutputFile) {
+  EXPECT_TRUE(std::holds_alternative<ShowVersion>(Parse({"--version"})));
+  EXPECT_TRUE(std::holds_alternative<ShowVersion>(Parse({"--size", "8x6", "--version"})));
+  EXPECT_EQ(VersionText(), "lumivane-render 1.0.0\n");
+}
+
 }  // namespace
 }  // namespace lumivane::render
