@@ -90,12 +90,26 @@ lint: build
 run: build
 	@scripts/run.sh $(BUILD_DIR)
 
-.PHONY: install deb
+.PHONY: install uninstall deb
 
-# The programs, man pages and the screen-saver host's files under $(PREFIX),
-# below $(DESTDIR) when it is set.
+# The programs, man pages and the .desktop entry under $(PREFIX); the hack
+# and its settings description where XScreenSaver looks for them
+# (/usr/libexec/xscreensaver, /usr/share/xscreensaver/config); all below
+# $(DESTDIR) when it is set.  The list of what was written is kept for
+# `make uninstall`.
 install: build
 	@DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	@cp $(BUILD_DIR)/install_manifest.txt $(BUILD_DIR)/installed-files.txt
+
+# Removes what the last `make install` from this build tree wrote (give the
+# same DESTDIR), and the package's own folders once they are empty.
+uninstall:
+	@test -f $(BUILD_DIR)/installed-files.txt || \
+	  { echo "Nothing was installed from $(BUILD_DIR)."; exit 1; }
+	@sed 's|^|$(DESTDIR)|' $(BUILD_DIR)/installed-files.txt | xargs -r -d '\n' rm -fv --
+	@sed -n 's|^\(.*/lumivane\)/[^/]*$$|$(DESTDIR)\1|p' $(BUILD_DIR)/installed-files.txt | sort -u | \
+	  xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	@rm $(BUILD_DIR)/installed-files.txt
 
 # The Debian package, $(BUILD_DIR)/lumivane_<version>_<arch>.deb, checked
 # in a throw-away root.

@@ -20,10 +20,11 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 # The libraries the programs link come from dpkg-shlibdeps.  The settings
-# dialog's Japanese text looks best in the IPA gothic, and falls back to
-# another font without it.
+# dialog's Japanese captions look best in the IPA gothic and read in any
+# Japanese gothic; with none at all the dialog still works, its two button
+# captions drawn as empty boxes.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-ipafont-gothic)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-japanese-gothic")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver | xsecurelock | mate-screensaver")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

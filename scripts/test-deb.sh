@@ -5,7 +5,8 @@
 # settings description, mandoc on the man pages; then its dependencies and
 # file list in a throw-away root, and that the installed programs answer.
 set -euo pipefail
-build=${1:-build}
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-build}" && pwd)
 cd "$build"
 rm -f lumivane_*.deb
 cpack -G DEB >/dev/null
@@ -61,4 +62,17 @@ done
 "$root/usr/libexec/xscreensaver/lumivane-hack" --version | grep -qx 'lumivane-hack [0-9.]*'
 env -u DISPLAY "$root/usr/bin/lumivane" --version | grep -qx 'lumivane [0-9.]*'
 "$root/usr/bin/lumivane-render" --help >/dev/null
+# `make install` under its default prefix puts the hack and its description
+# where XScreenSaver reads them, and `make uninstall` takes back all of it.
+stage=$(mktemp -d)
+trap 'rm -rf "$root" "$stage"' EXIT
+make -s -C "$top" install DESTDIR="$stage" BUILD_DIR="$build" >/dev/null
+for path in usr/libexec/xscreensaver/lumivane-hack usr/share/xscreensaver/config/lumivane-hack.xml \
+            usr/local/bin/lumivane usr/local/share/applications/screensavers/lumivane.desktop; do
+  [ -f "$stage/$path" ] || fail "make install wrote no $path"
+done
+make -s -C "$top" uninstall DESTDIR="$stage" BUILD_DIR="$build" >/dev/null
+left=$(find "$stage" -type f)
+[ -z "$left" ] || fail "make uninstall left $left"
+
 echo "$deb: lintian, the entry, the description, the man pages, files and programs are fine"
