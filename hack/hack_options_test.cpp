@@ -93,8 +93,8 @@ TEST(HackOptions, VersionNamesTheHackAndItsVersion) {
 TEST(HackOptions, HelpWinsOverEverything) {
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({"-root", "--help"}, "zz")));
   EXPECT_TRUE(std::holds_alternative<ShowHelp>(ParseCommandLine({"-h"}, std::nullopt)));
-  for (const char* option : {"-delay", "-no-fps", "-install", "-noinstall", "-visual", "-mono",
-                             "--version"}) {
+  for (const char* option :
+       {"-delay", "-no-fps", "-install", "-noinstall", "-visual", "-mono", "--version"}) {
     EXPECT_NE(UsageText().find(option), std::string::npos) << option;
   }
 }

@@ -217,8 +217,6 @@ Examples:
 )";
 }
 
-std::string VersionText() {
-  return "lumivane-render " + std::string(kProgramVersion) + "\n";
-}
+std::string VersionText() { return "lumivane-render " + std::string(kProgramVersion) + "\n"; }
 
 }  // namespace lumivane::render
