@@ -15,6 +15,7 @@ packages=(
   libmypaint-dev libcairo2-dev libpixman-1-dev
   lintian desktop-file-utils libxml2-utils mandoc xdotool
   xsecurelock mate-screensaver dbus-x11
+  at-spi2-core python3-gi libglib2.0-bin dconf-gsettings-backend
 )
 
 # Wine runs the Windows build's 32-bit programs.

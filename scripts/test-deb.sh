@@ -3,7 +3,8 @@
 # as Debian's own tools and the hosts that read it do: lintian (any error
 # fails), desktop-file-validate on the screen-saver entry, xmllint on the
 # settings description, mandoc on the man pages; then its dependencies and
-# file list in a throw-away root, and that the installed programs answer.
+# file list in a throw-away root, that the installed programs answer, and
+# last the package under the real hosts (scripts/test-hosts.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
@@ -76,3 +77,8 @@ left=$(find "$stage" -type f)
 [ -z "$left" ] || fail "make uninstall left $left"
 
 echo "$deb: lintian, the entry, the description, the man pages, files and programs are fine"
+
+# The real hosts read the installed package: as root, the package is
+# installed for the test and removed after it (skipped, with a line saying
+# why, where it cannot be done without touching what is installed here).
+"$top/scripts/test-hosts.sh" "$build/$deb" "$build/host-screens"
