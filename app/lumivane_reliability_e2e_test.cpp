@@ -121,8 +121,8 @@ bool ResizeScreen(const XvfbSession& x, int width, int height) {
                               millimetres + " >/dev/null 2>&1";
   // Xvfb changes the screen's size and still reports an error for the
   // output's mode, which does not fit the smaller screen: only the root's
-  // own size tells.
-  (void)std::system(command.c_str());
+  // own size tells, so the command's status is not looked at.
+  [[maybe_unused]] const int status = std::system(command.c_str());
   return WaitUntil(
       [&] {
         const auto root = x.Geometry(x.Root());
