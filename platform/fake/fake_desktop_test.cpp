@@ -184,10 +184,10 @@ TEST(FakeDesktop, AClockedTickNeverNestsInsideTheWaitsOfItsOwnHandler) {
   EXPECT_EQ(deepest, 1);
   ASSERT_GE(times.size(), 3U);
   EXPECT_EQ(times[0], kShortestTickGap);
-  // The tick that fell due meanwhile comes once, as soon as the handler is
-  // done, and the pace goes on from there.
+  // The ticks that fell due meanwhile come once, as soon as the handler is
+  // done, and the grid the timer started on goes on.
   EXPECT_EQ(times[1], firstEnded);
-  EXPECT_EQ(times[2], firstEnded + kShortestTickGap);
+  EXPECT_EQ(times[2], (firstEnded / kShortestTickGap + 1) * kShortestTickGap);
 }
 
 TEST(FakeDesktop, RegistryValuesLongerThanTheBufferFail) {

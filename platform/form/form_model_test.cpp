@@ -293,6 +293,46 @@ TEST(TimerTable, ClockedTicksKeepTheIntervalAndTheShortestGap) {
   EXPECT_EQ(t.Table.TimeToNextTick(), 0);
 }
 
+// How a desktop wakes and what the handler costs, and the ticks that come.
+struct TickGridCase {
+  const char* Name;
+  std::int64_t Lateness;                  // after each tick falls due, the desktop wakes this late
+  std::vector<std::int64_t> HandlerCost;  // per tick, the last one for the rest
+  std::vector<std::int64_t> Expected;     // the times the ticks start, to 300 ms
+};
+
+TEST(TimerTable, TicksKeepTheirGridAndMergeWhatAHandlerMissed) {
+  constexpr std::int64_t ms = 1'000'000;
+  const std::vector<TickGridCase> cases = {
+      {"punctual", 0, {0}, {55 * ms, 110 * ms, 165 * ms, 220 * ms, 275 * ms}},
+      // A handler of 20 ms does not push the next tick 20 ms on.
+      {"a 20 ms handler", 0, {20 * ms}, {55 * ms, 110 * ms, 165 * ms, 220 * ms, 275 * ms}},
+      // Waking 3 ms late each time stays 3 ms late; it does not add up.
+      {"woken 3 ms late", 3 * ms, {0}, {58 * ms, 113 * ms, 168 * ms, 223 * ms, 278 * ms}},
+      // The ticks due at 110 and 165 fell in a 120 ms handler: one comes at
+      // its end, then the grid goes on.
+      {"a 120 ms handler", 0, {120 * ms, 0}, {55 * ms, 175 * ms, 220 * ms, 275 * ms}},
+  };
+  for (const TickGridCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ClockedTable t;
+    std::vector<std::int64_t> starts;
+    auto timer = t.Table.Create(1, 1, [&] {
+      starts.push_back(t.Now);
+      t.Now += c.HandlerCost[std::min(starts.size(), c.HandlerCost.size()) - 1];
+    });
+    timer->SetEnabled(true);
+    while (t.Now <= 300 * ms) {
+      const std::optional<std::int64_t> wait = t.Table.TimeToNextTick();
+      ASSERT_TRUE(wait.has_value());
+      t.Now += *wait + (*wait > 0 ? c.Lateness : 0);
+      if (t.Now > 300 * ms) break;
+      t.Table.RunDue();
+    }
+    EXPECT_EQ(starts, c.Expected);
+  }
+}
+
 TEST(FormState, ResizeOnFirstShowAndOnEveryChangeOfSize) {
   FormState form;
   int resizes = 0;

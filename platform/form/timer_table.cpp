@@ -7,6 +7,16 @@ namespace lumivane::platform {
 
 namespace {
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
+
+// The first tick after now on the grid of a timer that was due at due and
+// ticks every gap: a tick that runs late, or a handler that takes long, does
+// not move the grid, and the ticks that passed meanwhile are not made up.
+[[nodiscard]] std::int64_t NextOnGrid(std::int64_t due, std::int64_t gap,
+                                      std::int64_t now) noexcept {
+  if (gap <= 0) return now;
+  if (now < due) return due;
+  return due + ((now - due) / gap + 1) * gap;
+}
 }  // namespace
 
 class TimerTable::TableTimer final : public Timer {
@@ -88,7 +98,7 @@ void TimerTable::RunDue() {
     const std::int64_t now = Now();
     if (now < record.Due) continue;
     if (ownerLoaded_ && !ownerLoaded_(record.Owner)) continue;
-    record.Due = now + Gap(record);
+    record.Due = NextOnGrid(record.Due, Gap(record), now);
     RunOne(record);
   }
 }

@@ -9,9 +9,14 @@
 //
 // Desktops with a clock (RunDue) space the ticks of a timer by its interval,
 // and never closer than the table's shortest gap, the pace of the timer the
-// saver's look was made with.  The fake desktop delivers the ticks a test
-// tells it to (RunTick), or, in its clocked mode, those due by its display
-// clock (RunDue).
+// saver's look was made with.  The ticks keep a fixed grid from the moment
+// the timer was switched on (or given its interval): t0 + k * gap.  A tick
+// that comes late, because the desktop woke late or another handler ran,
+// does not move the grid; the ticks that fell due while the timer's own
+// handler ran are merged into one, delivered as soon as it can be, and the
+// grid goes on.  The fake desktop delivers the ticks a test tells it to
+// (RunTick), or, in its clocked mode, those due by its display clock
+// (RunDue).
 //
 // Times are nanoseconds on the clock the table is given.  The table must
 // outlive the Timer objects it hands out.
