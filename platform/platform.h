@@ -403,9 +403,10 @@ class Platform {
   [[nodiscard]] virtual std::optional<ScreenPoint> CursorPosition() = 0;
   // Plays the caption-zoom animation and returns when it is done.
   virtual void AnimateCaptionZoom(Window& window, const ZoomRects& rects) = 0;
-  // Hands an address to the user's browser; false when nothing could be
-  // started.
-  virtual bool OpenAddress(std::string_view address) = 0;
+  // Hands an address to the user's browser, on behalf of the window (the
+  // owner of any message the desktop shows about it); false when nothing
+  // could be started.
+  virtual bool OpenAddress(Window& owner, std::string_view address) = 0;
 
   // The current user's registry key at path, or empty when it cannot be
   // opened (missing, or no registry at all).

@@ -255,7 +255,7 @@ void Lumivane_P::Form_QueryUnload(bool& /*cancel*/) {
 void Lumivane_P::lbl_URL_Click() {
   platform_.SetScreenMousePointer(platform::kPointerHourglass);
   // Whether a browser could be started changes nothing here.
-  (void)platform_.OpenAddress(kHomePageAddress);
+  (void)platform_.OpenAddress(*window_, kHomePageAddress);
   platform_.SetScreenMousePointer(platform::kPointerDefault);
 }
 

@@ -280,7 +280,10 @@ TEST(SettingsWindow, TheLinkOpensItsCaptionUnderTheHourglassAndThePreviewGoesOn)
     if (label.Name == "lbl_URL") caption = label.Caption;
   }
   const auto& calls = d.Calls();
-  const auto open = std::find(calls.begin(), calls.end(), "OpenAddress(\"" + caption + "\")");
+  // The dialog's own window stands behind the browser's start.
+  const auto open =
+      std::find(calls.begin(), calls.end(),
+                "OpenAddress(" + std::to_string(run.Window()) + ", \"" + caption + "\")");
   ASSERT_NE(open, calls.end());
   EXPECT_EQ(*(open - 1), "SetScreenMousePointer(11)");
   EXPECT_EQ(*(open + 1), "SetScreenMousePointer(0)");

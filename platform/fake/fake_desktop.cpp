@@ -434,8 +434,8 @@ void FakeDesktop::AnimateCaptionZoom(Window& window, const ZoomRects& rects) {
          " -> " + text(rects.To) + ")");
 }
 
-bool FakeDesktop::OpenAddress(std::string_view address) {
-  Record("OpenAddress(" + Quoted(address) + ")");
+bool FakeDesktop::OpenAddress(Window& owner, std::string_view address) {
+  Record("OpenAddress(" + std::to_string(owner.Handle()) + ", " + Quoted(address) + ")");
   return true;
 }
 

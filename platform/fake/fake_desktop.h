@@ -340,7 +340,7 @@ class FakeDesktop final : public Platform {
   void PostCloseRequest(Window& window) override;
   [[nodiscard]] std::optional<ScreenPoint> CursorPosition() override;
   void AnimateCaptionZoom(Window& window, const ZoomRects& rects) override;
-  bool OpenAddress(std::string_view address) override;
+  bool OpenAddress(Window& owner, std::string_view address) override;
   [[nodiscard]] std::unique_ptr<RegistryKey> OpenCurrentUserKey(std::string_view path) override;
   std::optional<std::int32_t> ChangeScreenSavePassword(std::string_view provider,
                                                        WindowHandle owner) override;

@@ -48,15 +48,18 @@ class Win32RegistryKey final : public RegistryKey {
   Win32RegistryKey(const Win32RegistryKey&) = delete;
   Win32RegistryKey& operator=(const Win32RegistryKey&) = delete;
 
+  // The narrow call: a text value comes one byte a character with its
+  // terminating zero, as the program's switches are read ("10" is the three
+  // bytes 31 30 00); the value's type is not looked at.
   std::optional<std::size_t> QueryValue(std::string_view name,
                                         std::span<std::uint8_t> buffer) override {
-    const std::wstring wideName = Utf8ToWide(name);
+    const std::string narrowName(name);
     // Read into a copy first: a value that does not fit leaves the
     // caller's buffer as it was.
     std::vector<std::uint8_t> data(std::max<std::size_t>(buffer.size(), 1));
     auto size = static_cast<DWORD>(buffer.size());
     DWORD type = 0;
-    if (RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, data.data(), &size) !=
+    if (RegQueryValueExA(key_, narrowName.c_str(), nullptr, &type, data.data(), &size) !=
         ERROR_SUCCESS) {
       return std::nullopt;
     }
@@ -115,18 +118,22 @@ void Win32Desktop::AnimateCaptionZoom(Window& window, const ZoomRects& rects) {
   DrawAnimatedRects(ToHwnd(window.Handle()), IDANI_CAPTION, &from, &to);
 }
 
-bool Win32Desktop::OpenAddress(std::string_view address) {
+// The shell's answer is owned by the program's window; the parameters and
+// the folder are empty texts, not missing ones.
+bool Win32Desktop::OpenAddress(Window& owner, std::string_view address) {
   const std::wstring wide = Utf8ToWide(address);
   const HINSTANCE result =
-      ShellExecuteW(GetForegroundWindow(), L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      ShellExecuteW(ToHwnd(owner.Handle()), L"open", wide.c_str(), L"", L"", SW_SHOWNORMAL);
   // Results above 32 mean started; the rest are error numbers.
   return reinterpret_cast<std::uintptr_t>(result) > 32U;
 }
 
+// Key and value names are the program's own ASCII names, which the narrow
+// calls take as they stand.
 std::unique_ptr<RegistryKey> Win32Desktop::OpenCurrentUserKey(std::string_view path) {
-  const std::wstring wide = Utf8ToWide(path);
+  const std::string narrow(path);
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, wide.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, narrow.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
     return nullptr;
   }
   return std::make_unique<Win32RegistryKey>(key);

@@ -69,7 +69,7 @@ class HostDesktop final : public Platform {
   }
   void AnimateCaptionZoom(platform::Window& /*window*/,
                           const platform::ZoomRects& /*rects*/) override {}
-  bool OpenAddress(std::string_view /*address*/) override { return false; }
+  bool OpenAddress(Window& /*owner*/, std::string_view /*address*/) override { return false; }
   [[nodiscard]] std::unique_ptr<platform::RegistryKey> OpenCurrentUserKey(
       std::string_view /*path*/) override {
     return nullptr;

@@ -176,7 +176,7 @@ void X11Desktop::AnimateCaptionZoom(Window& /*window*/, const ZoomRects& rects) 
   AnimateZoomOutline(x_->display, x_->root, rects.From, rects.To);
 }
 
-bool X11Desktop::OpenAddress(std::string_view address) {
+bool X11Desktop::OpenAddress(Window& /*owner*/, std::string_view address) {
   const std::string text(address);
   std::string program = "xdg-open";
   char* arguments[] = {program.data(), const_cast<char*>(text.c_str()), nullptr};
