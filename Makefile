@@ -42,13 +42,21 @@ sanitize-test: | deps
 
 # The Windows screen saver, lumivane.scr, cross-built with MinGW-w64 into
 # $(WINDOWS_DIR)/app, with its tests.  The target's libjpeg is built once
-# from Debian's source into $(WINDOWS_DIR)/deps.
+# from Debian's source into $(WINDOWS_DIR)/deps.  What the .scr imports of
+# Windows is held to the reviewed list, which sets the oldest Windows it
+# loads on.  CMake keeps the compilers and flags of a tree's first
+# configuration, so a tree configured with another toolchain file is
+# configured afresh.
 windows: | deps
 	@scripts/build-mingw-deps.sh $(WINDOWS_DIR)
-	@cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-	  -DLUMIVANE_MINGW_PREFIX=$(abspath $(WINDOWS_DIR))/deps/mingw >/dev/null
+	@toolchain=$$(sha256sum <cmake/mingw-i686.cmake | cut -d' ' -f1); \
+	  fresh=--fresh; [ "$$(cat $(WINDOWS_DIR)/toolchain.sha256 2>/dev/null)" = "$$toolchain" ] && fresh=; \
+	  cmake $$fresh -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	    -DLUMIVANE_MINGW_PREFIX=$(abspath $(WINDOWS_DIR))/deps/mingw >/dev/null && \
+	  echo "$$toolchain" >$(WINDOWS_DIR)/toolchain.sha256
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	@scripts/check-windows-imports.sh $(WINDOWS_DIR)/app/lumivane.scr resources/windows-imports.txt
 
 # The Windows build's tests, under Wine in a prefix of the build tree's own,
 # on a virtual X display of their own (the pane's test makes windows).

@@ -11,7 +11,7 @@ packages=(
   libfontconfig-dev libjpeg-dev libpng-dev fonts-ipafont-gothic
   xvfb x11-apps x11-utils imagemagick openbox xscreensaver-data xscreensaver
   clang-format clang-tidy clang libclang-rt-14-dev x11-xserver-utils
-  g++-mingw-w64-i686-posix dpkg-dev wine wine32:i386
+  g++-mingw-w64-i686-win32 dpkg-dev wine wine32:i386
   libmypaint-dev libcairo2-dev libpixman-1-dev
   lintian desktop-file-utils libxml2-utils mandoc xdotool
   xsecurelock mate-screensaver dbus-x11
