@@ -173,7 +173,9 @@ struct FormEvents {
   std::function<void()> Resize;
   std::function<void(std::int16_t button, std::int16_t shift, float x, float y)> MouseDown;
   std::function<void(std::int16_t button, std::int16_t shift, float x, float y)> MouseMove;
-  // A request to close the window; setting cancel to true keeps it.
+  // A request to close the window; setting cancel to true keeps it.  A
+  // borderless form without this handler refuses every close request: only
+  // Unload takes its window away.
   std::function<void(bool& cancel)> CloseRequest;
   // The click handlers of the form's labels and buttons, by control name.
   std::map<std::string, std::function<void()>, std::less<>> Click;

@@ -86,6 +86,7 @@ std::unique_ptr<Window> FakeDesktop::CreateForm(const FormDesign& design, FormEv
   // The layout views the names of the record's own copy of the design.
   record->Design = design;
   record->Form.Events = std::move(events);
+  record->Form.Bordered = design.Border;
   record->Style = design.Border ? kBorderedFormStyle : kBorderlessFormStyle;
   const FormLayout layout = LayOutForm(record->Design, scale_);
   SizeInnerArea(*record, layout);

@@ -19,6 +19,7 @@ bool ChangeInnerSize(FormState& form, std::int32_t width, std::int32_t height) {
 }
 
 bool RequestClose(FormState& form) {
+  if (!form.Bordered && !form.Events.CloseRequest) return false;
   bool cancel = false;
   if (form.Events.CloseRequest) form.Events.CloseRequest(cancel);
   if (cancel) return false;

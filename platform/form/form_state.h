@@ -26,6 +26,8 @@ struct FrameExtents {
 
 struct FormState {
   FormEvents Events;
+  // The design's Border: a title bar with the close box.
+  bool Bordered = true;
   bool Alive = true;  // loaded: neither unloaded nor destroyed
   bool Visible = false;
   bool ShownOnce = false;
@@ -47,6 +49,13 @@ bool ChangeInnerSize(FormState& form, std::int32_t width, std::int32_t height);
 // Asks the form whether it may close (its CloseRequest, when it has one).
 // Returns true when it may: then it is no longer alive, and the backend
 // destroys the window.
+//
+// A form without a border has no close box and no window menu; unless it
+// answers close requests itself (a CloseRequest), it refuses every one,
+// whether the keyboard's (Alt+F4), the window menu's or another program's,
+// and goes only when the program unloads it.  So nothing but the program's
+// own rules ends a full-screen window such as the saver's; the session's
+// end is no close request and ends the program regardless.
 bool RequestClose(FormState& form);
 // Raises the click of the control with that name, when the form has one.
 void RaiseClick(const FormState& form, std::string_view control);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/form/form_keyboard.h"
 #include "platform/form/form_layout.h"
 #include "platform/form/form_state.h"
 #include "platform/form/frame_pacer.h"
@@ -52,6 +53,9 @@ struct ControlRecord {
   COLORREF ForeColour = 0;
   COLORREF Face = 0;
   FontPtr Font;
+  // Buttons: the system button's own procedure, which handles every message
+  // that the form's keyboard leaves to it (ButtonProcedure).
+  WNDPROC SystemProcedure = nullptr;
   // Picture boxes.
   std::int32_t Border = 0;
   std::int32_t InnerWidth = 0;
@@ -93,6 +97,10 @@ struct WindowRecord {
   // Picture boxes first, then labels, then buttons, each in the design's
   // order; the form's ControlPress counts in this order.
   std::vector<std::unique_ptr<ControlRecord>> Controls;
+  // The keyboard on the buttons.  The system's keyboard focus follows it: it
+  // lies on the focused button's window while the form has the keyboard.
+  FormKeyboard Keys;
+  std::size_t FirstButton = 0;  // where the buttons begin among Controls
 };
 
 // The window classes of the desktop.
@@ -146,10 +154,16 @@ struct Win32Desktop::Connection {
   // Painting (win32_paint.cpp).
   void Paint(WindowRecord& record, HDC dc, const RECT& area);
   void PaintAll(WindowRecord& record);
+  // What the form's keyboard does with a message to the window of its
+  // button (counted as TabStops counts them); empty: the system button
+  // handles it.
+  std::optional<LRESULT> ButtonMessage(WindowRecord& record, std::size_t button, UINT message,
+                                       WPARAM wParam);
 
   // Labels and buttons (win32_controls.cpp).
   void DrawLabels(const WindowRecord& record, HDC dc, const RECT& area) const;
-  void DrawButton(const ControlRecord& button, const DRAWITEMSTRUCT& item) const;
+  // The button at index of Controls, as the system asks for it.
+  void DrawButton(const WindowRecord& record, std::size_t index, const DRAWITEMSTRUCT& item) const;
 
   // The pointer (win32_mouse.cpp).
   bool ApplyCursor(const WindowRecord& record, HWND over, WORD hitTest) const;
@@ -176,12 +190,18 @@ LRESULT CALLBACK ApplicationProcedure(HWND window, UINT message, WPARAM wParam, 
 // A picture box's picture, and its background where the picture does not
 // cover area (inner pixels); its border (win32_paint.cpp).
 void PaintBox(const ControlRecord& box, HDC dc, const RECT& area);
+  bool OnKey(WindowRecord& record, UINT message, WPARAM key);
+  void FocusOnFocusedButton(const WindowRecord& record) const;
+  void ApplyKeys(WindowRecord& record, const KeyboardAction& action);
 void DrawBoxBorder(const ControlRecord& box, HWND window);
 
 // Fonts and text of labels and buttons (win32_controls.cpp).
 // The font of a caption: the design's, or a stand-in that has its glyphs.
 [[nodiscard]] FontPtr CreateDesignFont(const FontDesign& font, std::int32_t dpiY,
                                        std::wstring_view text);
+// The buttons' windows: the system's push button, with the keys and the
+// keyboard focus handed to the form first.
+LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 [[nodiscard]] SIZE MeasureText(HFONT font, std::wstring_view text);
 // The sunken 3-D edge of a picture box, two pixels inside rect.
 void DrawSunkenEdge(HDC dc, const RECT& rect);

@@ -25,6 +25,8 @@ constexpr COLORREF kEdgeDarkShadow = RGB(0x00, 0x00, 0x00);
 constexpr COLORREF kButtonText = RGB(0x00, 0x00, 0x00);
 // The bevel of a button, inside which its caption is clipped.
 constexpr LONG kBevel = 2;
+// The focus rectangle's distance from the button's edge.
+constexpr LONG kFocusInset = 4;
 
 constexpr BYTE kShiftJisCharset = SHIFTJIS_CHARSET;
 // Gothics with Japanese and Latin glyphs, in the order of their likeness to
@@ -139,18 +141,29 @@ void Win32Desktop::Connection::DrawLabels(const WindowRecord& record, HDC dc,
   }
 }
 
-// The whole face, bevel and centred caption of a button; a pressed button
-// shows sunken with its caption one pixel down and to the right.
-void Win32Desktop::Connection::DrawButton(const ControlRecord& button,
+// The whole face, bevel and centred caption of a button, whatever part the
+// system asks for; a button pressed by the mouse (the system's state) or by
+// Space (the form's keyboard) shows sunken with its caption one pixel down
+// and to the right.  The focused button of a form with the keyboard has a
+// dotted rectangle inside its bevel, as the form's keyboard, not the
+// system's focus state, says.
+void Win32Desktop::Connection::DrawButton(const WindowRecord& record, std::size_t index,
                                           const DRAWITEMSTRUCT& item) const {
+  const ControlRecord& button = *record.Controls[index];
+  const std::size_t number = index - record.FirstButton;
   HDC dc = item.hDC;
   const RECT& rect = item.rcItem;
-  const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+  const bool pressed = (item.itemState & ODS_SELECTED) != 0 || record.Keys.ShowsPressed(number);
   Fill(dc, rect.left, rect.top, rect.right, rect.bottom, button.Face);
   if (pressed) {
     DrawEdge(dc, rect, kEdgeDarkShadow, kEdgeHighlight, kEdgeShadow, button.Face);
   } else {
     DrawEdge(dc, rect, kEdgeHighlight, kEdgeDarkShadow, button.Face, kEdgeShadow);
+  }
+  if (record.Keys.ShowsFocus(number)) {
+    const RECT focus{rect.left + kFocusInset, rect.top + kFocusInset, rect.right - kFocusInset,
+                     rect.bottom - kFocusInset};
+    if (focus.left < focus.right && focus.top < focus.bottom) DrawFocusRect(dc, &focus);
   }
   if (!button.Font) return;
   const SavedDc saved(dc);

@@ -31,6 +31,13 @@
 //       colour, 3-D bevel, sunken while pressed, centred caption); fonts by
 //       name and character set (CreateFontW); the click of a label or button
 //       on the primary button's release over it
+//   [X] the keyboard on a form's push buttons (the form model's
+//       FormKeyboard): the system's focus on the focused button's window,
+//       given on when the form is activated as it shows; a dotted focus
+//       rectangle (DrawFocusRect) on it while the form has the keyboard; Tab
+//       and Shift+Tab, Space (pressed on the way down, clicked on the way up)
+//       and Enter (clicked at once), which the button class never sees; a
+//       button pressed with the mouse takes the focus
 //   [X] per-control mouse icons from .cur files (WM_SETCURSOR), and the
 //       screen-wide hourglass over every window of the program
 //   [X] the cursor display count as the desktop's own (ShowCursor)
@@ -51,8 +58,7 @@
 //   [X] End and the last window's destruction end the process with status 0
 //       at once; so does the end of the session
 // Does not implement:
-//   [ ] keyboard input to controls beyond what the button class does by
-//       itself (no tab order, no key events to the program)
+//   [ ] key events to the program's handlers (none of its forms has one)
 //   [ ] disabling other windows while a form is shown modally
 //   [ ] a change of the screen's resolution or of the system colours while
 //       the program runs

@@ -1,10 +1,11 @@
 // The window procedures of the Windows desktop: its forms' messages
 // (painting, size, close requests, the mouse, the buttons' drawing and
-// clicks), the picture boxes' border and picture, and the hidden window of
-// the program.
+// clicks), the keyboard on the buttons, the picture boxes' border and
+// picture, and the hidden window of the program.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/win32/win32_connection.h"
 
@@ -61,6 +62,37 @@ constexpr UINT kSystemLoopInterval = USER_TIMER_MINIMUM;
     if (control.Type == ControlRecord::Kind::Label && control.Bounds.Contains(x, y)) return index;
   }
   return std::nullopt;
+}
+
+// A key as the form's keyboard reads it; none for a key that acts only on
+// its way down, coming up.
+[[nodiscard]] std::optional<FocusKey> ReadKey(UINT message, WPARAM key) noexcept {
+  const bool down = message == WM_KEYDOWN;
+  switch (key) {
+    case VK_TAB:
+      if (!down) return std::nullopt;
+      return GetKeyState(VK_SHIFT) < 0 ? FocusKey::ShiftTab : FocusKey::Tab;
+    case VK_SPACE:
+      return down ? FocusKey::SpaceDown : FocusKey::SpaceUp;
+    case VK_RETURN:  // the keypad's Enter as well
+      if (!down) return std::nullopt;
+      return FocusKey::Enter;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The keys that are the form's keyboard's alone, down and up: the system
+// button never sees them, so that it has no Space press of its own.
+[[nodiscard]] bool IsFormKey(WPARAM key) noexcept {
+  return key == VK_TAB || key == VK_SPACE || key == VK_RETURN;
+}
+
+[[nodiscard]] bool IsButtonOf(const WindowRecord& record, HWND window) noexcept {
+  return window != nullptr &&
+         std::any_of(record.Controls.begin(), record.Controls.end(), [window](const auto& control) {
+           return control->Type == ControlRecord::Kind::Button && control->Child == window;
+         });
 }
 
 // The picture box's inner area is what its border leaves of the window.
@@ -152,6 +184,20 @@ LRESULT Connection::FormMessage(WindowRecord& record, UINT message, WPARAM wPara
     case WM_CLOSE:
       if (record.Form.Alive) Close(record);
       return 0;
+    case WM_ENDSESSION:
+      // The session ends: the program with it, at once, whichever window
+      // hears of it first; no form can refuse this.
+      if (wParam != FALSE) ExitProcess(0);
+      return 0;
+    case WM_SETFOCUS:
+      // Activated, the form has the system put the focus on itself: it goes
+      // on to the button that holds the form's focus.
+      if (record.Form.Alive) FocusOnFocusedButton(record);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (record.Form.Alive && OnKey(record, message, wParam)) return 0;
+      break;
     case WM_DESTROY:
       Forget(record);
       return 0;
@@ -253,12 +299,99 @@ void Connection::OnCommand(WindowRecord& record, WPARAM wParam, LPARAM lParam) {
 }
 
 void Connection::OnDrawItem(const WindowRecord& record, const DRAWITEMSTRUCT& item) const {
-  for (const auto& control : record.Controls) {
-    if (control->Type == ControlRecord::Kind::Button && control->Child == item.hwndItem) {
-      DrawButton(*control, item);
+  for (std::size_t index = 0; index < record.Controls.size(); ++index) {
+    const ControlRecord& control = *record.Controls[index];
+    if (control.Type == ControlRecord::Kind::Button && control.Child == item.hwndItem) {
+      DrawButton(record, index, item);
       return;
     }
   }
+}
+
+// --- The keyboard on the buttons ---
+
+// Tab, Space and Enter on a form with buttons; false for the keys the form
+// leaves to the system (and for every key on a form without buttons).
+bool Connection::OnKey(WindowRecord& record, UINT message, WPARAM key) {
+  if (!record.Keys.HasStops() || !IsFormKey(key)) return false;
+  const std::optional<FocusKey> read = ReadKey(message, key);
+  if (!read) return true;
+  const KeyboardAction action = record.Keys.Key(*read);
+  // Tab moved the focus: the system's focus goes with it, so that the next
+  // keys come to the button that holds it.
+  FocusOnFocusedButton(record);
+  ApplyKeys(record, action);
+  return true;
+}
+
+void Connection::FocusOnFocusedButton(const WindowRecord& record) const {
+  const std::optional<std::size_t> focused = record.Keys.Focused();
+  if (!focused) return;
+  const HWND child = record.Controls[record.FirstButton + *focused]->Child;
+  if (child != nullptr && GetFocus() != child) SetFocus(child);
+}
+
+void Connection::ApplyKeys(WindowRecord& record, const KeyboardAction& action) {
+  for (const std::size_t button : action.Redraw) {
+    const HWND child = record.Controls[record.FirstButton + button]->Child;
+    if (child != nullptr) RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
+  if (!action.Click) return;
+  // A copy: the handler may unload the form.
+  const std::string name = record.Controls[record.FirstButton + *action.Click]->Name;
+  RaiseClick(record.Form, name);
+}
+
+std::optional<LRESULT> Connection::ButtonMessage(WindowRecord& record, std::size_t button,
+                                                 UINT message, WPARAM wParam) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (OnKey(record, message, wParam)) return 0;
+      break;
+    case WM_SETFOCUS:
+      // The system button takes the focus when the mouse presses it, and
+      // when the form hands it on; the form's keyboard learns of it before
+      // the button draws itself for it.
+      ApplyKeys(record, record.Keys.PressedWithMouse(button));
+      ApplyKeys(record, record.Keys.ChangeKeyboard(true));
+      break;
+    case WM_KILLFOCUS: {
+      // To the form or another of its buttons the keyboard stays; anywhere
+      // else it goes.
+      const auto next = reinterpret_cast<HWND>(wParam);
+      if (next != record.Id && !IsButtonOf(record, next)) {
+        ApplyKeys(record, record.Keys.ChangeKeyboard(false));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* control = reinterpret_cast<ControlRecord*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (control == nullptr || control->SystemProcedure == nullptr) {
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  const WNDPROC system = control->SystemProcedure;
+  auto* record =
+      reinterpret_cast<WindowRecord*>(GetWindowLongPtrW(GetParent(window), GWLP_USERDATA));
+  if (record != nullptr && record->Desktop != nullptr && record->Form.Alive) {
+    for (std::size_t index = record->FirstButton; index < record->Controls.size(); ++index) {
+      if (record->Controls[index].get() != control) continue;
+      if (const std::optional<LRESULT> handled = record->Desktop->ButtonMessage(
+              *record, index - record->FirstButton, message, wParam)) {
+        return *handled;
+      }
+      break;
+    }
+  }
+  const LRESULT result = CallWindowProcW(system, window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  return result;
 }
 
 LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -292,9 +425,12 @@ LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// The program's hidden window: the end of the session ends the program.
+// The program's hidden window: the end of the session ends the program.  A
+// close request (another program closing every window of this one) leaves
+// it, and the forms it owns, alone.
 LRESULT CALLBACK ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_ENDSESSION && wParam != FALSE) ExitProcess(0);
+  if (message == WM_CLOSE) return 0;
   return DefWindowProcW(window, message, wParam, lParam);
 }
 

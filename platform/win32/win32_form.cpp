@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/form/form_keyboard.h"
 #include "platform/form/form_layout.h"
+#include "platform/form/keyboard_focus.h"
 #include "platform/icon_file.h"
 #include "platform/win32/win32_connection.h"
 #include "platform/win32/win32_text.h"
@@ -24,8 +26,13 @@ using Connection = Win32Desktop::Connection;
 [[nodiscard]] DWORD FormStyle(const FormDesign& design) noexcept {
   DWORD style = WS_CLIPCHILDREN;
   if (!design.Border) return style | WS_POPUP;
-  // A fixed frame: a caption with the close box alone, no sizing border.
-  if (design.FixedSingle) return style | WS_CAPTION | WS_SYSMENU;
+  // A fixed frame: a caption with the close box alone, no sizing border.  A
+  // pop-up window with a caption, as the system's dialog boxes are: owned
+  // and out of the taskbar, it is a dialog to an X window manager under
+  // Wine, which gives it the focus when it shows; a plain overlapped window
+  // there is a normal window that skips the taskbar, which a window manager
+  // such as openbox never focuses by itself.
+  if (design.FixedSingle) return style | WS_POPUP | WS_CAPTION | WS_SYSMENU;
   return style | WS_OVERLAPPEDWINDOW;
 }
 
@@ -42,6 +49,7 @@ using Connection = Win32Desktop::Connection;
   auto record = std::make_unique<WindowRecord>();
   record->Desktop = &w;
   record->Form.Events = std::move(events);
+  record->Form.Bordered = design.Border;
   record->Style = FormStyle(design);
   record->ExStyle = FormExStyle(design);
   record->Background =
@@ -127,9 +135,13 @@ void AddLabels(const Connection& w, WindowRecord& record, const FormDesign& desi
   }
 }
 
-// Buttons are the system's push buttons, drawn by the form (WM_DRAWITEM).
+// Buttons are the system's push buttons, drawn by the form (WM_DRAWITEM),
+// whose keys and keyboard focus go through the form's keyboard first
+// (ButtonProcedure).
 void AddButtons(const Connection& w, WindowRecord& record, const FormDesign& design,
                 const FormLayout& layout) {
+  record.FirstButton = record.Controls.size();
+  record.Keys = FormKeyboard(TabStops(design));
   for (std::size_t i = 0; i < design.Buttons.size(); ++i) {
     auto control = Captioned(w, design.Buttons[i], layout.Buttons[i], ControlRecord::Kind::Button);
     control->Face = ToColorRef(design.Buttons[i].BackColour);
@@ -138,6 +150,11 @@ void AddButtons(const Connection& w, WindowRecord& record, const FormDesign& des
                                      WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, bounds.Left, bounds.Top,
                                      std::max(bounds.Width, 0), std::max(bounds.Height, 0),
                                      record.Id, nullptr, w.instance, nullptr);
+    if (control->Child != nullptr) {
+      SetWindowLongPtrW(control->Child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control.get()));
+      control->SystemProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+          control->Child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonProcedure)));
+    }
     record.Controls.push_back(std::move(control));
   }
 }

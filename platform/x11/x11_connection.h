@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/form/form_keyboard.h"
 #include "platform/form/form_layout.h"
 #include "platform/form/form_state.h"
 #include "platform/form/frame_pacer.h"
-#include "platform/form/keyboard_focus.h"
 #include "platform/form/timer_table.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/platform.h"
@@ -101,13 +101,12 @@ struct WindowRecord {
   bool Placed = false;
   std::int32_t PlacedLeft = 0;
   std::int32_t PlacedTop = 0;
-  // The keyboard on the buttons; HasFocus while the window has the input
-  // focus, when the focused button shows its focus rectangle.
-  KeyboardFocus Keys;
+  // The keyboard on the buttons; it has the keyboard while the window has
+  // the input focus.
+  FormKeyboard Keys;
   std::size_t FirstButton = 0;  // where the buttons begin among Controls
-  bool HasFocus = false;
-  bool FocusWanted = false;  // shown, and to take the focus once it shows
-  unsigned XWidth = 1;       // what the window was last given
+  bool FocusWanted = false;     // shown, and to take the focus once it shows
+  unsigned XWidth = 1;          // what the window was last given
   unsigned XHeight = 1;
   unsigned long Background = 0;
   // As a box's: after a new picture, a BitBlt or a line.
@@ -246,6 +245,8 @@ struct X11Desktop::Connection {
   void TakeFocus(WindowRecord& record, Time time);
   void FocusOnceShown(WindowRecord& record);
   void FocusButtonClicked(WindowRecord& record, std::size_t control);
+  // Draws the buttons whose look the keyboard changed, then clicks.
+  void ApplyKeys(WindowRecord& record, const KeyboardAction& action);
   [[nodiscard]] bool IsKeyPressed(const WindowRecord& record, std::size_t control) const noexcept;
   [[nodiscard]] bool ShowsFocus(const WindowRecord& record, std::size_t control) const noexcept;
 

@@ -340,6 +340,49 @@ TEST_F(X11DesktopTest, AButtonsClickComesOnTheReleaseOverIt) {
   }));
 }
 
+// The close request a window manager or another client sends
+// (WM_DELETE_WINDOW): a borderless form without a close handler, as the
+// saver's, keeps its window; a borderless one with a handler (the preview
+// pane's) and a bordered one go.
+TEST_F(X11DesktopTest, ACloseRequestClosesOnlyAFormThatCanBeClosed) {
+  const auto desktop = Open();
+  ASSERT_TRUE(desktop);
+  FormDesign borderless;
+  borderless.Title = "Borderless";
+  borderless.Border = false;
+  borderless.ClientWidth = 1500;
+  borderless.ClientHeight = 1200;
+  const auto Id = [](const Window& window) {
+    return static_cast<testing::WindowId>(window.Handle());
+  };
+  bool asked = false;
+  FormEvents handled;
+  handled.CloseRequest = [&](bool& /*cancel*/) { asked = true; };
+  const auto kept = desktop->CreateForm(borderless, {});
+  const auto closed = desktop->CreateForm(borderless, std::move(handled));
+  const auto dialog = desktop->CreateForm(DialogDesign(), {});
+  ASSERT_TRUE(kept && closed && dialog);
+  for (auto* window : {kept.get(), closed.get(), dialog.get()}) window->Show();
+  const auto settle = [&] {
+    XSync(x.Connection(), False);
+    desktop->Yield();
+  };
+  EXPECT_TRUE(WaitUntil([&] {
+    settle();
+    return x.Viewable(Id(*kept)) && x.Viewable(Id(*dialog));
+  }));
+  for (const auto* window : {kept.get(), closed.get(), dialog.get()}) {
+    x.SendCloseRequest(Id(*window));
+  }
+  EXPECT_TRUE(WaitUntil([&] {
+    settle();
+    return !x.Viewable(Id(*closed)) && !x.Viewable(Id(*dialog));
+  }));
+  EXPECT_TRUE(asked);
+  // Its request came first, and was answered before the others'.
+  EXPECT_TRUE(x.Viewable(Id(*kept)));
+}
+
 TEST_F(X11DesktopTest, TheCaptionZoomLeavesTheScreenAsItWas) {
   (void)Foreign(10, 10, 120, 90);
   const auto desktop = Open();

@@ -47,6 +47,7 @@ constexpr long kMotifBorderTitleAndMenu = 2 | 8 | 16;
                                                       FormEvents events, const FormLayout& layout) {
   auto record = std::make_unique<WindowRecord>();
   record->Form.Events = std::move(events);
+  record->Form.Bordered = design.Border;
   record->Managed = design.Border;
   record->FixedSize = design.Border && design.FixedSingle;
   record->Background = x.Pixel(design.BackColour.value_or(kSystemWindowColour));
@@ -203,7 +204,7 @@ void AddCaptionedControls(const Connection& x, WindowRecord& record, const FormD
     record.Controls.push_back(std::move(control));
   }
   record.FirstButton = record.Controls.size();
-  record.Keys = KeyboardFocus(TabStops(design));
+  record.Keys = FormKeyboard(TabStops(design));
   for (std::size_t i = 0; i < design.Buttons.size(); ++i) {
     auto control = Captioned(x, design.Buttons[i], layout.Buttons[i], ControlRecord::Kind::Button);
     control->Face = x.Pixel(design.Buttons[i].BackColour);

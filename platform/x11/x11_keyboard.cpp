@@ -1,5 +1,5 @@
 // The keyboard of the X11 desktop: the input focus of a form's window, the
-// keys on its push buttons (the form model's KeyboardFocus), and what a
+// keys on its push buttons (the form model's FormKeyboard), and what a
 // topmost full-screen window does so that it alone gets the user's input and
 // stays in sight: it grabs the keyboard and the pointer, and raises itself
 // again over whatever appears above it.
@@ -134,12 +134,19 @@ void Connection::KeepAbove() {
 // --- The keyboard on a form ---
 
 bool Connection::IsKeyPressed(const WindowRecord& record, std::size_t control) const noexcept {
-  return control >= record.FirstButton && record.Keys.IsSpacePressed(control - record.FirstButton);
+  return control >= record.FirstButton && record.Keys.ShowsPressed(control - record.FirstButton);
 }
 
 bool Connection::ShowsFocus(const WindowRecord& record, std::size_t control) const noexcept {
-  return record.HasFocus && control >= record.FirstButton &&
-         record.Keys.Focused() == control - record.FirstButton;
+  return control >= record.FirstButton && record.Keys.ShowsFocus(control - record.FirstButton);
+}
+
+void Connection::ApplyKeys(WindowRecord& record, const KeyboardAction& action) {
+  for (const std::size_t button : action.Redraw) DrawButton(record, record.FirstButton + button);
+  XFlush(display);
+  if (action.Click) {
+    RaiseClick(record.Form, record.Controls[record.FirstButton + *action.Click]->Name);
+  }
 }
 
 void Connection::OnKey(WindowRecord& record, XKeyEvent& key) {
@@ -147,48 +154,22 @@ void Connection::OnKey(WindowRecord& record, XKeyEvent& key) {
   if (!record.Keys.HasStops()) return;
   const KeySym symbol = XLookupKeysym(&key, 0);
   const bool down = key.type == KeyPress;
-  const auto draw = [this, &record](std::optional<std::size_t> button) {
-    if (button) DrawButton(record, record.FirstButton + *button);
-  };
-  const auto click = [this, &record](std::optional<std::size_t> button) {
-    if (!button) return;
-    XFlush(display);
-    RaiseClick(record.Form, record.Controls[record.FirstButton + *button]->Name);
-  };
-  if (symbol == XK_Tab || symbol == XK_ISO_Left_Tab) {
-    if (!down) return;
-    const std::optional<std::size_t> before = record.Keys.Focused();
+  std::optional<FocusKey> read;
+  if ((symbol == XK_Tab || symbol == XK_ISO_Left_Tab) && down) {
     const bool backward = symbol == XK_ISO_Left_Tab || (key.state & ShiftMask) != 0;
-    if (!record.Keys.Move(backward)) return;
-    draw(before);
-    draw(record.Keys.Focused());
-    XFlush(display);
-    return;
+    read = backward ? FocusKey::ShiftTab : FocusKey::Tab;
+  } else if (symbol == XK_space) {
+    read = down ? FocusKey::SpaceDown : FocusKey::SpaceUp;
+  } else if ((symbol == XK_Return || symbol == XK_KP_Enter) && down) {
+    read = FocusKey::Enter;
   }
-  if (symbol == XK_space) {
-    if (down) {
-      draw(record.Keys.SpaceDown());
-      XFlush(display);
-      return;
-    }
-    const std::optional<std::size_t> released = record.Keys.SpaceUp();
-    draw(released);
-    click(released);
-    return;
-  }
-  if ((symbol == XK_Return || symbol == XK_KP_Enter) && down) click(record.Keys.Enter());
+  if (read) ApplyKeys(record, record.Keys.Key(*read));
 }
 
 // A pressed button takes the focus, as the keyboard would give it.
 void Connection::FocusButtonClicked(WindowRecord& record, std::size_t control) {
   if (control < record.FirstButton) return;
-  const std::optional<std::size_t> before = record.Keys.Focused();
-  const std::optional<std::size_t> released = record.Keys.CancelSpace();
-  if (!record.Keys.FocusOn(control - record.FirstButton)) {
-    if (released) DrawButton(record, record.FirstButton + *released);
-    return;
-  }
-  if (before) DrawButton(record, record.FirstButton + *before);
+  ApplyKeys(record, record.Keys.PressedWithMouse(control - record.FirstButton));
 }
 
 void Connection::OnFocusChange(WindowRecord& record, const XFocusChangeEvent& focus) {
@@ -200,12 +181,7 @@ void Connection::OnFocusChange(WindowRecord& record, const XFocusChangeEvent& fo
   }
   const bool has = focus.type == FocusIn;
   if (!has && focus.detail == NotifyInferior) return;
-  if (has == record.HasFocus) return;
-  record.HasFocus = has;
-  // A Space held when the keyboard goes elsewhere clicks nothing.
-  if (!has) (void)record.Keys.CancelSpace();
-  if (const auto button = record.Keys.Focused()) DrawButton(record, record.FirstButton + *button);
-  XFlush(display);
+  ApplyKeys(record, record.Keys.ChangeKeyboard(has));
 }
 
 void Connection::TakeFocus(WindowRecord& record, Time time) {
