@@ -129,6 +129,10 @@ struct Win32Desktop::Connection {
   std::int16_t screenPointer = kPointerDefault;
   RandomGenerator generator;
   std::optional<FramePacer> framePacer;
+  HWND copyWindow = nullptr;
+  HDC copyDc = nullptr;
+  // When a yield next asks whether messages wait (ClockNanoseconds).
+  std::int64_t nextYieldAsk = 0;
 
   [[nodiscard]] WindowRecord* Find(HWND id) noexcept;
   // The record of a window that is still loaded, or none.
@@ -136,13 +140,25 @@ struct Win32Desktop::Connection {
   [[nodiscard]] bool AnyLoaded() const noexcept;
   [[nodiscard]] TwipsScale Scale() const noexcept { return scale; }
 
+  // The device context of a window's BitBlt, kept from one block to the
+  // next of a run (a smear is thousands of them) and given back when the
+  // desktop next takes messages, or the window goes (win32_desktop.cpp).
+  [[nodiscard]] HDC CopyDc(const WindowRecord& record);
+  void ReleaseCopyDc() noexcept;
+
   // The waits (win32_desktop.cpp).
   void DispatchPending();
+  void DispatchPendingOnYield();
   void WaitAndDispatch();
   void WaitForNextFrame();
 
   // The window procedures' work (win32_events.cpp).
   LRESULT FormMessage(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam);
+  // What the form's keyboard does with a message to the window of its
+  // button (counted as TabStops counts them); empty: the system button
+  // handles it.
+  std::optional<LRESULT> ButtonMessage(WindowRecord& record, std::size_t button, UINT message,
+                                       WPARAM wParam);
 
   // The windows (win32_window.cpp).
   void SetOuterSize(WindowRecord& record, std::int32_t width, std::int32_t height);
@@ -152,13 +168,8 @@ struct Win32Desktop::Connection {
   void Close(WindowRecord& record);
 
   // Painting (win32_paint.cpp).
-  void Paint(WindowRecord& record, HDC dc, const RECT& area);
+  void Paint(WindowRecord& record, HDC dc, std::span<const RECT> areas);
   void PaintAll(WindowRecord& record);
-  // What the form's keyboard does with a message to the window of its
-  // button (counted as TabStops counts them); empty: the system button
-  // handles it.
-  std::optional<LRESULT> ButtonMessage(WindowRecord& record, std::size_t button, UINT message,
-                                       WPARAM wParam);
 
   // Labels and buttons (win32_controls.cpp).
   void DrawLabels(const WindowRecord& record, HDC dc, const RECT& area) const;
@@ -179,29 +190,29 @@ struct Win32Desktop::Connection {
   void OnLeftButtonUp(WindowRecord& record, LPARAM lParam);
   void OnCommand(WindowRecord& record, WPARAM wParam, LPARAM lParam);
   void OnDrawItem(const WindowRecord& record, const DRAWITEMSTRUCT& item) const;
+  bool OnKey(WindowRecord& record, UINT message, WPARAM key);
+  void FocusOnFocusedButton(const WindowRecord& record) const;
+  void ApplyKeys(WindowRecord& record, const KeyboardAction& action);
   void FillBackground(const WindowRecord& record, HDC dc, const RECT& area) const;
 };
 
 // The window procedures (win32_events.cpp).
 LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK BoxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The buttons' windows: the system's push button, with the keys and the
+// keyboard focus handed to the form first.
+LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ApplicationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // A picture box's picture, and its background where the picture does not
 // cover area (inner pixels); its border (win32_paint.cpp).
 void PaintBox(const ControlRecord& box, HDC dc, const RECT& area);
-  bool OnKey(WindowRecord& record, UINT message, WPARAM key);
-  void FocusOnFocusedButton(const WindowRecord& record) const;
-  void ApplyKeys(WindowRecord& record, const KeyboardAction& action);
 void DrawBoxBorder(const ControlRecord& box, HWND window);
 
 // Fonts and text of labels and buttons (win32_controls.cpp).
 // The font of a caption: the design's, or a stand-in that has its glyphs.
 [[nodiscard]] FontPtr CreateDesignFont(const FontDesign& font, std::int32_t dpiY,
                                        std::wstring_view text);
-// The buttons' windows: the system's push button, with the keys and the
-// keyboard focus handed to the form first.
-LRESULT CALLBACK ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 [[nodiscard]] SIZE MeasureText(HFONT font, std::wstring_view text);
 // The sunken 3-D edge of a picture box, two pixels inside rect.
 void DrawSunkenEdge(HDC dc, const RECT& rect);

@@ -41,16 +41,20 @@
 //   [X] per-control mouse icons from .cur files (WM_SETCURSOR), and the
 //       screen-wide hourglass over every window of the program
 //   [X] the cursor display count as the desktop's own (ShowCursor)
-//   [X] timers: never nested, at most 64 ticks a second, run from the event
-//       loop, from Yield and, while the desktop runs a loop of its own (a
-//       window being moved), from WM_TIMER
+//   [X] timers: never nested, at most one tick every 55 ms (18.2 a second)
+//       on a fixed grid, run from the event loop, from Yield and, while the
+//       desktop runs a loop of its own (a window being moved), from WM_TIMER
+//   [X] Yield asks for waiting messages at most every 10 ms, and takes
+//       them when some wait
 //   [X] mouse moves and presses (left, right, middle) with the shift keys,
 //       in client pixels; a picture box passes the mouse on to its form
 //   [X] FindWindowByTitle (FindWindowW), the foreground window, WindowRect,
 //       MakeChildOf (the child style and SetParent), PostCloseRequest
 //       (WM_CLOSE), CursorPosition, the caption zoom (DrawAnimatedRects),
-//       SetTopmost, OpenAddress (ShellExecuteW)
-//   [X] the current user's registry keys, read-only
+//       SetTopmost, OpenAddress (ShellExecuteW, owned by the program's
+//       window)
+//   [X] the current user's registry keys, read-only, through the narrow
+//       calls (a text value one byte a character)
 //   [X] the password services of password.cpl and mpr.dll, loaded at run
 //       time; absent where the library or its entry is missing
 //   [X] frame pacing at the display's refresh rate (VREFRESH; 60 per second
@@ -60,8 +64,9 @@
 // Does not implement:
 //   [ ] key events to the program's handlers (none of its forms has one)
 //   [ ] disabling other windows while a form is shown modally
-//   [ ] a change of the screen's resolution or of the system colours while
-//       the program runs
+//   [ ] a change of the system colours while the program runs (a change of
+//       the screen's size is followed: WM_DISPLAYCHANGE gives a borderless
+//       topmost form at the screen's corner the new screen)
 //
 // The desktop's files: win32_events.cpp holds the window procedures and the
 // mouse, win32_window.cpp and win32_form.cpp the forms' windows and their
@@ -128,6 +133,7 @@ Connection::Connection()
              [this](WindowHandle owner) { return Live(ToHwnd(owner)) != nullptr; }) {}
 
 Connection::~Connection() {
+  ReleaseCopyDc();
   forms.clear();
   for (auto& record : windows) {
     if (!record->Released && record->Id != nullptr) DestroyWindow(record->Id);
@@ -153,15 +159,55 @@ bool Connection::AnyLoaded() const noexcept {
                      [](const auto& record) { return record->Form.Alive; });
 }
 
+// --- Block copies ---
+
+HDC Connection::CopyDc(const WindowRecord& record) {
+  if (copyWindow != record.Id) {
+    ReleaseCopyDc();
+    copyDc = GetDC(record.Id);
+    if (copyDc != nullptr) copyWindow = record.Id;
+  }
+  return copyDc;
+}
+
+void Connection::ReleaseCopyDc() noexcept {
+  if (copyDc != nullptr) ReleaseDC(copyWindow, copyDc);
+  copyWindow = nullptr;
+  copyDc = nullptr;
+}
+
 // --- Waits ---
 
 // Runs every message that is already there, then the ticks that are due.
 // Never blocks.  Closes that were posted are messages like any other.
 void Connection::DispatchPending() {
+  ReleaseCopyDc();
   MSG message{};
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
+  }
+  timers.RunDue();
+}
+
+// Yields come by the thousand in a row (the saver's smear yields after each
+// block it copies), and even asking whether messages wait is not free: where
+// the window system keeps a window's pixels in the program's memory (Wine),
+// each question sends it what was drawn since the last one, and the copies
+// wait for that.  Asked once a millisecond, the smear's 6,000 blocks took
+// 350-450 ms there; once every 10 ms, 75-140 ms, as on X11.  So a yield asks
+// at most every 10 ms, and takes the messages only when some wait: input
+// comes through within 10 ms, less than a hand notices.  The ticks that are
+// due run every time.
+void Connection::DispatchPendingOnYield() {
+  constexpr std::int64_t kAskGap = 10'000'000;  // nanoseconds
+  const std::int64_t now = ClockNanoseconds();
+  if (now >= nextYieldAsk) {
+    nextYieldAsk = now + kAskGap;
+    if (LOWORD(GetQueueStatus(QS_ALLINPUT)) != 0) {
+      DispatchPending();
+      return;
+    }
   }
   timers.RunDue();
 }
@@ -205,8 +251,8 @@ std::unique_ptr<Win32Desktop> Win32Desktop::Open() {
   w->application = CreateWindowExW(0, kAppClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                    w->instance, nullptr);
   w->scale = ScreenScale(w->dpiY);
-  // Waits of a millisecond, so that 64 ticks and 60 frames a second keep
-  // their pace.
+  // Waits to the millisecond, so that the ticks keep their grid and 60
+  // frames a second their pace.
   timeBeginPeriod(1);
   // The browser's start may go through shell extensions, which want COM.
   (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -231,7 +277,7 @@ std::string Win32Desktop::ArgumentText() const {
 
 void Win32Desktop::End() { ExitProcess(0); }
 
-void Win32Desktop::Yield() { w_->DispatchPending(); }
+void Win32Desktop::Yield() { w_->DispatchPendingOnYield(); }
 
 void Win32Desktop::WaitForNextFrame() { w_->WaitForNextFrame(); }
 

@@ -141,7 +141,7 @@ LRESULT Connection::FormMessage(WindowRecord& record, UINT message, WPARAM wPara
     case WM_PAINT: {
       PAINTSTRUCT paint{};
       HDC dc = BeginPaint(id, &paint);
-      if (dc != nullptr && record.Form.Alive) Paint(record, dc, paint.rcPaint);
+      if (dc != nullptr && record.Form.Alive) Paint(record, dc, std::span(&paint.rcPaint, 1));
       EndPaint(id, &paint);
       return 0;
     }

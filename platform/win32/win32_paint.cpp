@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "platform/win32/win32_connection.h"
 #include "platform/win32/win32_picture.h"
@@ -63,30 +65,39 @@ void DrawImage(HDC dc, const ImagePlacement& placement, const RECT& area) {
 
 }  // namespace
 
-void Win32Desktop::Connection::Paint(WindowRecord& record, HDC dc, const RECT& box) {
+// Each area is painted whole, layer on layer, before the next: where areas
+// overlap, the labels are drawn once over the picture, as in one area.  One
+// memory device context serves all the areas (a tick of the saver refreshes
+// dozens).
+void Win32Desktop::Connection::Paint(WindowRecord& record, HDC dc, std::span<const RECT> boxes) {
   if (!record.Form.Alive) return;
-  const RECT area = Intersection(box, {0, 0, record.ClientWidth, record.ClientHeight});
-  if (IsEmpty(area)) return;
   const auto* picture = dynamic_cast<const Win32Picture*>(record.Form.CurrentPicture.get());
+  std::optional<MemoryDc> source;
+  if (picture != nullptr) source.emplace(dc, picture->Bitmap());
   // The background is drawn only where the picture does not cover it, so
   // that a refresh never flashes the background colour.
   const LONG coveredRight = picture != nullptr ? picture->Width() : 0;
   const LONG coveredBottom = picture != nullptr ? picture->Height() : 0;
-  FillBackground(record, dc,
-                 {std::max(area.left, coveredRight), area.top, area.right, area.bottom});
-  FillBackground(record, dc,
-                 {area.left, std::max(area.top, coveredBottom), std::min(area.right, coveredRight),
-                  area.bottom});
-  if (picture != nullptr) picture->Present(dc, area);
-  for (const ImagePlacement& placement : record.Images) DrawImage(dc, placement, area);
-  DrawLabels(record, dc, area);
+  for (const RECT& box : boxes) {
+    const RECT area = Intersection(box, {0, 0, record.ClientWidth, record.ClientHeight});
+    if (IsEmpty(area)) continue;
+    FillBackground(record, dc,
+                   {std::max(area.left, coveredRight), area.top, area.right, area.bottom});
+    FillBackground(record, dc,
+                   {area.left, std::max(area.top, coveredBottom),
+                    std::min(area.right, coveredRight), area.bottom});
+    if (picture != nullptr) picture->Present(dc, source->Get(), area);
+    for (const ImagePlacement& placement : record.Images) DrawImage(dc, placement, area);
+    DrawLabels(record, dc, area);
+  }
   // Shown before the program paints on.
   GdiFlush();
 }
 
 void Win32Desktop::Connection::PaintAll(WindowRecord& record) {
   const WindowDc dc(record.Id);
-  if (dc.Get() != nullptr) Paint(record, dc.Get(), {0, 0, record.ClientWidth, record.ClientHeight});
+  const RECT all{0, 0, record.ClientWidth, record.ClientHeight};
+  if (dc.Get() != nullptr) Paint(record, dc.Get(), std::span(&all, 1));
 }
 
 // The persistent image where the form has one, else its background colour.
@@ -123,7 +134,10 @@ void PaintBox(const ControlRecord& box, HDC dc, const RECT& requested) {
              {area.left, std::max(area.top, coveredBottom), std::min(area.right, coveredRight),
               area.bottom},
              box.Background);
-  if (picture != nullptr) picture->Present(dc, area);
+  if (picture != nullptr) {
+    const MemoryDc source(dc, picture->Bitmap());
+    picture->Present(dc, source.Get(), area);
+  }
   GdiFlush();
 }
 

@@ -27,15 +27,13 @@ std::unique_ptr<Win32Picture> Win32Picture::Create(std::int32_t width, std::int3
   return std::unique_ptr<Win32Picture>(new Win32Picture(std::move(bitmap), block, width, height));
 }
 
-void Win32Picture::Present(HDC target, const RECT& area) const {
+void Win32Picture::Present(HDC target, HDC source, const RECT& area) const {
   const LONG left = std::max<LONG>(area.left, 0);
   const LONG top = std::max<LONG>(area.top, 0);
   const LONG right = std::min<LONG>(area.right, width_);
   const LONG bottom = std::min<LONG>(area.bottom, height_);
-  if (left >= right || top >= bottom) return;
-  const MemoryDc source(target, bitmap_.get());
-  if (source.Get() == nullptr) return;
-  ::BitBlt(target, left, top, right - left, bottom - top, source.Get(), left, top, SRCCOPY);
+  if (source == nullptr || left >= right || top >= bottom) return;
+  ::BitBlt(target, left, top, right - left, bottom - top, source, left, top, SRCCOPY);
 }
 
 }  // namespace lumivane::platform::win32

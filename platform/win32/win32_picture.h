@@ -27,9 +27,12 @@ class Win32Picture final : public Picture {
   [[nodiscard]] std::int32_t Width() const noexcept override { return width_; }
   [[nodiscard]] std::int32_t Height() const noexcept override { return height_; }
 
+  // The bitmap, to select into a memory device context (source) for
+  // Present.
+  [[nodiscard]] HBITMAP Bitmap() const noexcept { return bitmap_.get(); }
   // Copies the part of the picture inside area (target pixels, the
   // picture's top row at target row 0) to the device context.
-  void Present(HDC target, const RECT& area) const;
+  void Present(HDC target, HDC source, const RECT& area) const;
 
  private:
   Win32Picture(BitmapPtr bitmap, std::span<std::uint32_t> bits, std::int32_t width,

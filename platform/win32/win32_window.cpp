@@ -1,7 +1,9 @@
 #include "platform/win32/win32_window.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "platform/form/twips.h"
 
@@ -169,9 +171,12 @@ void Win32Window::RefreshAreas(std::span<const ScreenRect> areas) {
   }
   const WindowDc dc(id_);
   if (dc.Get() == nullptr) return;
+  std::vector<RECT> rects;
+  rects.reserve(areas.size());
   for (const ScreenRect& area : areas) {
-    w_.Paint(*record, dc.Get(), {area.Left, area.Top, area.Right, area.Bottom});
+    rects.push_back({area.Left, area.Top, area.Right, area.Bottom});
   }
+  w_.Paint(*record, dc.Get(), rects);
 }
 
 void Win32Window::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
@@ -182,10 +187,10 @@ void Win32Window::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std
       (x == sourceX && y == sourceY)) {
     return;
   }
-  const WindowDc dc(id_);
-  if (dc.Get() == nullptr) return;
+  const HDC dc = w_.CopyDc(*record);
+  if (dc == nullptr) return;
   record->ScreenStale = true;
-  ::BitBlt(dc.Get(), x, y, width, height, dc.Get(), sourceX, sourceY, SRCCOPY);
+  ::BitBlt(dc, x, y, width, height, dc, sourceX, sourceY, SRCCOPY);
 }
 
 void Win32Window::PlaceImage(std::size_t index, float left, float top, float width, float height) {
@@ -226,7 +231,7 @@ void Win32Window::DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Col
   if (!record->Form.Visible) return;
   // The row as it shows: the image, with the labels over it.
   const WindowDc dc(id_);
-  if (dc.Get() != nullptr) w_.Paint(*record, dc.Get(), row);
+  if (dc.Get() != nullptr) w_.Paint(*record, dc.Get(), std::span(&row, 1));
 }
 
 PictureBox* Win32Window::FindPictureBox(std::string_view name) noexcept {
@@ -281,6 +286,7 @@ void Connection::ReadClientSize(WindowRecord& record) {
 // The window has gone, or goes now: no handler of it runs any more, and
 // what the program made for it is freed once.
 void Connection::Forget(WindowRecord& record) {
+  if (copyWindow == record.Id) ReleaseCopyDc();
   MarkGone(record.Form);
   if (record.Released) return;
   record.Released = true;
