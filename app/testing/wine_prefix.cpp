@@ -31,6 +31,9 @@ constexpr const char* kFontSubstitutes =
     "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes";
 constexpr const char* kJapaneseFont = "IPAPGothic";
 
+// No Mono or Gecko: their installers would ask on the display.
+constexpr const char* kDllOverrides = "mscoree,mshtml=";
+
 std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 }  // namespace
@@ -123,8 +126,7 @@ WinePrefix::WinePrefix(std::string wine, std::string wineserver, std::string win
       folder_(std::move(folder)) {
   setenv("WINEPREFIX", folder_.c_str(), 1);
   setenv("WINEDEBUG", "-all", 1);
-  // No Mono or Gecko: their installers would ask on the display.
-  setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+  setenv("WINEDLLOVERRIDES", kDllOverrides, 1);
   // Wine reads the programs' arguments in the locale's character set; the
   // font names are Japanese.
   setenv("LC_ALL", "C.UTF-8", 1);
@@ -165,30 +167,43 @@ std::string WinePrefix::MakeFresh() {
 }
 
 CommandResult WinePrefix::Run(const std::vector<std::string>& arguments, const std::string& display,
-                              std::chrono::milliseconds bound) const {
+                              std::chrono::milliseconds bound,
+                              const std::string& nativeFirst) const {
   std::vector<std::string> argv = {wine_};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return RunCommand(argv, {"DISPLAY=" + display}, bound);
+  std::vector<std::string> environment = {"DISPLAY=" + display};
+  if (!nativeFirst.empty()) {
+    environment.push_back(std::string("WINEDLLOVERRIDES=") + kDllOverrides + ";" + nativeFirst +
+                          "=n,b");
+  }
+  return RunCommand(argv, environment, bound);
 }
 
-// reg runs without a display, and a Wine server that started without one
-// gives the programs after it a desktop that can make no windows: the
-// server is let go before the next program starts.
+// A Wine server that reg started without a display gives the programs
+// after it a desktop that can make no windows: such a server is let go
+// before the next program starts.
 bool WinePrefix::SetUserDword(const std::string& key, const std::string& name,
                               std::uint32_t value) const {
-  const bool done = RunCommand({wine_, "reg", "add", "HKCU\\" + key, "/v", name, "/t", "REG_DWORD",
-                                "/d", std::to_string(value), "/f"},
-                               {"DISPLAY="}, kCommandBound)
-                        .Status == 0;
-  (void)RunCommand({wineserver_, "-w"}, {}, kCommandBound);
+  return SetUserValue(key, name, "REG_DWORD", std::to_string(value));
+}
+
+bool WinePrefix::SetUserValue(const std::string& key, const std::string& name,
+                              const std::string& type, const std::string& data,
+                              const std::string& display) const {
+  const bool done =
+      RunCommand({wine_, "reg", "add", "HKCU\\" + key, "/v", name, "/t", type, "/d", data, "/f"},
+                 {"DISPLAY=" + display}, kCommandBound)
+          .Status == 0;
+  if (display.empty()) (void)RunCommand({wineserver_, "-w"}, {}, kCommandBound);
   return done;
 }
 
-bool WinePrefix::RemoveUserValue(const std::string& key, const std::string& name) const {
+bool WinePrefix::RemoveUserValue(const std::string& key, const std::string& name,
+                                 const std::string& display) const {
   const bool done = RunCommand({wine_, "reg", "delete", "HKCU\\" + key, "/v", name, "/f"},
-                               {"DISPLAY="}, kCommandBound)
+                               {"DISPLAY=" + display}, kCommandBound)
                         .Status == 0;
-  (void)RunCommand({wineserver_, "-w"}, {}, kCommandBound);
+  if (display.empty()) (void)RunCommand({wineserver_, "-w"}, {}, kCommandBound);
   return done;
 }
 

@@ -36,20 +36,34 @@ class WinePrefix {
 
   [[nodiscard]] const std::string& Wine() const noexcept { return wine_; }
   [[nodiscard]] const std::string& Folder() const noexcept { return folder_; }
+  // The Windows system folder of the (32-bit) prefix, where LoadLibrary
+  // looks after the program's own folder.
+  [[nodiscard]] std::string SystemFolder() const { return folder_ + "/drive_c/windows/system32"; }
 
   // Removes what a run before left and makes the prefix anew; then maps the
   // dialog's Japanese font names to a font that exists here.  An empty
   // answer when all went well, else what went wrong.
   [[nodiscard]] std::string MakeFresh();
 
-  // Runs `wine arguments...` on the display, to its end.
+  // Runs `wine arguments...` on the display, to its end.  The DLLs named
+  // in nativeFirst ("mpr", or several with commas) are taken from beside
+  // the program before Wine's own.
   CommandResult Run(const std::vector<std::string>& arguments, const std::string& display,
-                    std::chrono::milliseconds bound) const;
+                    std::chrono::milliseconds bound, const std::string& nativeFirst = {}) const;
 
-  // Sets or removes a DWORD value of the current user's registry.
+  // Sets or removes a value of the current user's registry.  Without a
+  // display the server is let go afterwards (see the .cpp); with the
+  // display the programs of the test will use, it stays for them, which
+  // saves the server's start and end.  SetUserValue takes reg's type name
+  // (REG_SZ, REG_DWORD, REG_BINARY) and its text of the data ("1", "65536",
+  // "01" for one byte).
   [[nodiscard]] bool SetUserDword(const std::string& key, const std::string& name,
                                   std::uint32_t value) const;
-  [[nodiscard]] bool RemoveUserValue(const std::string& key, const std::string& name) const;
+  [[nodiscard]] bool SetUserValue(const std::string& key, const std::string& name,
+                                  const std::string& type, const std::string& data,
+                                  const std::string& display = {}) const;
+  [[nodiscard]] bool RemoveUserValue(const std::string& key, const std::string& name,
+                                     const std::string& display = {}) const;
 
   // Ends every Wine program of the prefix and its server, and waits until
   // they are gone.
