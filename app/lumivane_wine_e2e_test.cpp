@@ -25,6 +25,7 @@
 #include "app/testing/dialog_screen.h"
 #include "app/testing/password_stand_ins.h"
 #include "app/testing/wine_prefix.h"
+#include "app/testing/wine_run.h"
 #include "platform/x11/testing/xvfb_session.h"
 #include "settings/settings_dialog.h"
 
@@ -33,11 +34,11 @@ namespace {
 
 using namespace dialog_screen;
 using platform::x11::testing::ProgramRun;
-using platform::x11::testing::SavePng;
 using platform::x11::testing::WaitUntil;
 using platform::x11::testing::WindowId;
 using platform::x11::testing::XvfbSession;
 using testing::CommandResult;
+using testing::DialogShot;
 using testing::PasswordChangeStandIn;
 using testing::PasswordCheckStandIn;
 using testing::VerifyCall;
@@ -65,28 +66,13 @@ constexpr std::chrono::milliseconds kSettle{1'000};
 
 // --- The run's Wine prefix ---
 
-WinePrefix* wine = nullptr;
-std::string prefixProblem;
-
-class WineEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    wine = new WinePrefix(LUMIVANE_WINE, LUMIVANE_WINESERVER, LUMIVANE_WINEBOOT,
-                          kWorkFolder + "/prefix");
-    prefixProblem = wine->MakeFresh();
-  }
-  // Wine's own programs and its server go with the run.
-  void TearDown() override { wine->Shutdown(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new WineEnvironment);
+testing::WineRun* const kRun =
+    testing::AddWineRun(LUMIVANE_WINE, LUMIVANE_WINESERVER, LUMIVANE_WINEBOOT, kWorkFolder);
 
 // Screenshots are kept in the build tree, to be looked at.
 void Keep(const std::vector<std::uint32_t>& pixels, int width, int height,
           const std::string& name) {
-  std::filesystem::create_directories(kWorkFolder + "/screens");
-  (void)SavePng(kWorkFolder + "/screens/" + name + ".png", pixels, width, height);
+  kRun->Keep(pixels, width, height, name);
 }
 
 std::vector<std::uint32_t> Screen(const XvfbSession& x) {
@@ -127,17 +113,17 @@ class WineOnXvfb : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(kSaver))
         << kSaver << " is missing: run `make windows` to build the Windows program first";
-    ASSERT_TRUE(prefixProblem.empty()) << prefixProblem;
+    ASSERT_TRUE(kRun->Problem().empty()) << kRun->Problem();
     ASSERT_FALSE(x.Failed()) << x.Why();
   }
   // Every Wine program of the test goes before its X server does, so that
   // the next test finds no window of this one.
-  void TearDown() override { wine->Shutdown(); }
+  void TearDown() override { kRun->Prefix().Shutdown(); }
 
   [[nodiscard]] std::unique_ptr<ProgramRun> Start(const std::vector<std::string>& arguments) const {
     std::vector<std::string> words = {kSaver};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    auto run = std::make_unique<ProgramRun>(wine->Wine(), x.Name(), words);
+    auto run = std::make_unique<ProgramRun>(kRun->Prefix().Wine(), x.Name(), words);
     EXPECT_TRUE(run->Started());
     return run;
   }
@@ -278,7 +264,7 @@ constexpr const char* kUsePassword = "ScreenSaveUsePassword";
 class SaverInput : public WineOnXvfb, public ::testing::WithParamInterface<InputCase> {
  protected:
   void TearDown() override {
-    if (GetParam().Password) (void)wine->RemoveUserValue(kDesktopKey, kUsePassword);
+    if (GetParam().Password) (void)kRun->Prefix().RemoveUserValue(kDesktopKey, kUsePassword);
     WineOnXvfb::TearDown();
   }
 };
@@ -286,7 +272,7 @@ class SaverInput : public WineOnXvfb, public ::testing::WithParamInterface<Input
 TEST_P(SaverInput, EndsWithStatusZeroExactlyWhenTheInputAsksForIt) {
   const InputCase& input = GetParam();
   if (input.Password) {
-    ASSERT_TRUE(wine->SetUserDword(kDesktopKey, kUsePassword, 1));
+    ASSERT_TRUE(kRun->Prefix().SetUserDword(kDesktopKey, kUsePassword, 1));
   }
   auto run = StartShown(input.Arguments);
   // The window has shown; give it a moment to take the pointer's place as
@@ -345,14 +331,14 @@ TEST_F(SaverUnderWine, ThePasswordChangeReturnsAtOnce) {
 class SaverWithPasswordCheck : public WineOnXvfb {
  protected:
   void TearDown() override {
-    if (switchWritten_) (void)wine->RemoveUserValue(kDesktopKey, kUsePassword, x.Name());
+    if (switchWritten_) (void)kRun->Prefix().RemoveUserValue(kDesktopKey, kUsePassword, x.Name());
     WineOnXvfb::TearDown();
     // Only now: the program, which loads the library, has gone.
     check_.reset();
   }
 
   ::testing::AssertionResult InstallCheck(const std::string& answers) {
-    check_ = std::make_unique<PasswordCheckStandIn>(*wine, kCheckStandIn, answers);
+    check_ = std::make_unique<PasswordCheckStandIn>(kRun->Prefix(), kCheckStandIn, answers);
     if (!check_->Problem().empty()) return ::testing::AssertionFailure() << check_->Problem();
     return ::testing::AssertionSuccess();
   }
@@ -361,7 +347,7 @@ class SaverWithPasswordCheck : public WineOnXvfb {
   // test's display, the Wine server reg starts serves the program after it.
   bool WriteSwitch(const std::string& type, const std::string& data) {
     switchWritten_ = true;
-    return wine->SetUserValue(kDesktopKey, kUsePassword, type, data, x.Name());
+    return kRun->Prefix().SetUserValue(kDesktopKey, kUsePassword, type, data, x.Name());
   }
 
   [[nodiscard]] std::vector<VerifyCall> Calls() const { return check_->Calls(); }
@@ -524,7 +510,7 @@ class RefusedClose : public SaverWithPasswordCheck,
     std::vector<std::string> words = {kPostClose};
     if (way == CloseWay::PostedSysCommandClose) words.emplace_back("--syscommand");
     words.emplace_back(kSaverTitle);
-    const CommandResult posted = wine->Run(words, x.Name(), kPatience);
+    const CommandResult posted = kRun->Prefix().Run(words, x.Name(), kPatience);
     EXPECT_EQ(posted.Status, 0) << posted.Output;
   }
 };
@@ -592,14 +578,14 @@ TEST_P(PasswordChange, HandsTheProviderTheOwnerAndTwoZeros) {
   ASSERT_TRUE(standIn.Problem().empty()) << standIn.Problem();
   std::unique_ptr<ProgramRun> front;
   if (!change.Owner) {
-    front =
-        std::make_unique<ProgramRun>(wine->Wine(), x.Name(), std::vector<std::string>{"notepad"});
+    front = std::make_unique<ProgramRun>(kRun->Prefix().Wine(), x.Name(),
+                                         std::vector<std::string>{"notepad"});
     ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kFrontTitle)); }, kPatience))
         << "no window titled " << kFrontTitle << " showed";
   }
   std::vector<std::string> words = {standIn.Program()};
   words.insert(words.end(), change.Arguments.begin(), change.Arguments.end());
-  const CommandResult result = wine->Run(words, x.Name(), kPatience, "mpr");
+  const CommandResult result = kRun->Prefix().Run(words, x.Name(), kPatience, "mpr");
   ASSERT_TRUE(result.Status) << "the program did not end:\n" << result.Output;
   EXPECT_EQ(*result.Status, 0) << result.Output;
 
@@ -632,50 +618,6 @@ INSTANTIATE_TEST_SUITE_P(
 constexpr Area kLeftMargin{0, 0, 22, kDialogHeight};
 constexpr Area kRightMargin{276, 0, kDialogWidth - 276, kDialogHeight};
 
-// The dialog's window as the server shows it, with where its inner area
-// begins: the first pixel of the gradient's top row, dark blue (0, 0, 30),
-// which nothing of Wine's frame has.
-class DialogShot {
- public:
-  DialogShot(const XvfbSession& x, WindowId window) {
-    pixels_ = x.WindowPixels(window, width_, height_);
-    const auto top = std::find(pixels_.begin(), pixels_.end(), GradientRgb(0));
-    if (top == pixels_.end()) return;
-    const auto at = static_cast<int>(top - pixels_.begin());
-    left_ = at % width_;
-    top_ = at / width_;
-    valid_ = left_ + kDialogWidth <= width_ && top_ + kDialogHeight <= height_;
-  }
-  [[nodiscard]] bool Valid() const noexcept { return valid_; }
-  [[nodiscard]] int Left() const noexcept { return left_; }
-  [[nodiscard]] int Top() const noexcept { return top_; }
-  [[nodiscard]] std::uint32_t At(int x, int y) const {
-    return pixels_[static_cast<std::size_t>(top_ + y) * width_ + (left_ + x)];
-  }
-  void Keep(const std::string& name) const {
-    if (!valid_) {
-      lumivane::Keep(pixels_, width_, height_, name);
-      return;
-    }
-    std::vector<std::uint32_t> inner;
-    for (int y = 0; y < kDialogHeight; ++y) {
-      for (int x = 0; x < kDialogWidth; ++x) inner.push_back(At(x, y));
-    }
-    lumivane::Keep(inner, kDialogWidth, kDialogHeight, name);
-  }
-  [[nodiscard]] static std::uint32_t GradientRgb(int row) {
-    return GradientColour(row, static_cast<double>(kDialogHeight));
-  }
-
- private:
-  std::vector<std::uint32_t> pixels_;
-  int width_ = 0;
-  int height_ = 0;
-  int left_ = 0;
-  int top_ = 0;
-  bool valid_ = false;
-};
-
 class DialogUnderWine : public WineOnXvfb {
  protected:
   // Opens the dialog with the arguments and waits until the preview runs:
@@ -685,18 +627,8 @@ class DialogUnderWine : public WineOnXvfb {
     run = StartShown(arguments, kSettingsTitle);
     window = x.FindTitled(kSettingsTitle);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          // A new window shows black until its first paint: the preview's
-          // white corner tells that the dialog has been drawn.
-          const DialogShot shot(x, window);
-          if (!shot.Valid() || shot.At(kPreview.Left, kPreview.Top) != kWhite) return false;
-          for (int py = kPreview.Top; py < kPreview.Top + kPreview.Height; ++py) {
-            if (shot.At(kCentreLine, py) != kWhite) return true;
-          }
-          return false;
-        },
-        kPatience))
+    ASSERT_TRUE(
+        WaitUntil([&] { return DialogShot(x, window).ShowsThePreviewRunning(); }, kPatience))
         << "no gradient, or the preview shows no dabs";
   }
 
@@ -720,7 +652,7 @@ TEST_P(DialogArguments, ShowsTheExactGradientAndJapaneseCaptions) {
   Open(GetParam());
   const DialogShot shot(x, window);
   ASSERT_TRUE(shot.Valid());
-  shot.Keep(GetParam().front() == "/c" ? "dialog" : "dialog-with-number");
+  shot.Keep(*kRun, GetParam().front() == "/c" ? "dialog" : "dialog-with-number");
 
   // Every row of the gradient, in the margins no control covers.
   int wrongRows = 0;
@@ -774,8 +706,8 @@ TEST_F(DialogUnderWine, TheChangeButtonReRollsThePreview) {
   std::this_thread::sleep_for(kGap);
   const DialogShot fourth(x, window);
   ASSERT_TRUE(first.Valid() && second.Valid() && third.Valid() && fourth.Valid());
-  second.Keep("before-change");
-  third.Keep("after-change");
+  second.Keep(*kRun, "before-change");
+  third.Keep(*kRun, "after-change");
 
   // Motion alone keeps the brushes' colours; a re-roll gives new ones.
   const double motionBefore = Likeness(PaintHistogram(first), PaintHistogram(second));
@@ -808,7 +740,7 @@ class PaneInHost : public WineOnXvfb, public ::testing::WithParamInterface<HostC
 TEST_P(PaneInHost, ComesAsTheHostsChildCoveringItAndEndsWithIt) {
   ASSERT_TRUE(std::filesystem::exists(kPaneHost))
       << kPaneHost << " is missing: run `make windows` to build the Windows programs first";
-  const CommandResult host = wine->Run({kPaneHost, GetParam().Form}, x.Name(), 90s);
+  const CommandResult host = kRun->Prefix().Run({kPaneHost, GetParam().Form}, x.Name(), 90s);
   ASSERT_TRUE(host.Status) << "the host did not end:\n" << host.Output;
   EXPECT_EQ(*host.Status, 0) << host.Output;
   EXPECT_NE(host.Output.find("pane: a child of the host, at 0,0 to 152,112"), std::string::npos)

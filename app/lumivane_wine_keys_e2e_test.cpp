@@ -20,6 +20,7 @@
 
 #include "app/testing/dialog_screen.h"
 #include "app/testing/wine_prefix.h"
+#include "app/testing/wine_run.h"
 #include "platform/x11/testing/xvfb_session.h"
 #include "settings/settings_dialog.h"
 
@@ -28,11 +29,11 @@ namespace {
 
 using namespace dialog_screen;
 using platform::x11::testing::ProgramRun;
-using platform::x11::testing::SavePng;
 using platform::x11::testing::WaitUntil;
 using platform::x11::testing::WindowId;
 using platform::x11::testing::WindowManagerRun;
 using platform::x11::testing::XvfbSession;
+using testing::DialogShot;
 using testing::WinePrefix;
 using namespace std::chrono_literals;
 
@@ -49,85 +50,8 @@ constexpr std::chrono::milliseconds kPatience{30'000};
 
 // --- The run's Wine prefix ---
 
-WinePrefix* wine = nullptr;
-std::string prefixProblem;
-
-class WineEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    wine = new WinePrefix(LUMIVANE_WINE, LUMIVANE_WINESERVER, LUMIVANE_WINEBOOT,
-                          kWorkFolder + "/prefix");
-    prefixProblem = wine->MakeFresh();
-  }
-  // Wine's own programs and its server go with the run.
-  void TearDown() override { wine->Shutdown(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new WineEnvironment);
-
-// Screenshots are kept in the build tree, to be looked at.
-void Keep(const std::vector<std::uint32_t>& pixels, int width, int height,
-          const std::string& name) {
-  std::filesystem::create_directories(kWorkFolder + "/screens");
-  (void)SavePng(kWorkFolder + "/screens/" + name + ".png", pixels, width, height);
-}
-
-// The dialog's window as the server shows it, with where its inner area
-// begins: the first pixel of the gradient's top row, dark blue (0, 0, 30),
-// which nothing of a frame has.
-class DialogShot {
- public:
-  DialogShot(const XvfbSession& x, WindowId window) {
-    pixels_ = x.WindowPixels(window, width_, height_);
-    const std::uint32_t top = GradientColour(0, static_cast<double>(kDialogHeight));
-    const auto found = std::find(pixels_.begin(), pixels_.end(), top);
-    if (found == pixels_.end() || width_ <= 0) return;
-    const auto at = static_cast<int>(found - pixels_.begin());
-    left_ = at % width_;
-    top_ = at / width_;
-    valid_ = left_ + kDialogWidth <= width_ && top_ + kDialogHeight <= height_;
-  }
-  [[nodiscard]] bool Valid() const noexcept { return valid_; }
-  [[nodiscard]] int Left() const noexcept { return left_; }
-  [[nodiscard]] int Top() const noexcept { return top_; }
-  // A pixel of the inner area; white where there is no dialog to read.
-  [[nodiscard]] std::uint32_t At(int x, int y) const {
-    if (!valid_) return kWhite;
-    return pixels_[static_cast<std::size_t>(top_ + y) * width_ + (left_ + x)];
-  }
-  void Keep(const std::string& name) const {
-    if (!valid_) {
-      lumivane::Keep(pixels_, width_, height_, name);
-      return;
-    }
-    std::vector<std::uint32_t> inner;
-    for (int y = 0; y < kDialogHeight; ++y) {
-      for (int x = 0; x < kDialogWidth; ++x) inner.push_back(At(x, y));
-    }
-    lumivane::Keep(inner, kDialogWidth, kDialogHeight, name);
-  }
-
- private:
-  std::vector<std::uint32_t> pixels_;
-  int width_ = 0;
-  int height_ = 0;
-  int left_ = 0;
-  int top_ = 0;
-  bool valid_ = false;
-};
-
-// Dark pixels of a focus rectangle's left side: the column 4 pixels inside
-// the button's left edge, between its top and bottom sides.  The caption,
-// centred, never reaches it; a button without the focus has its light grey
-// face there.
-[[nodiscard]] int FocusDots(const DialogShot& shot, const Area& button) {
-  int dots = 0;
-  for (int py = button.Top + 4; py < button.Top + button.Height - 4; ++py) {
-    if (Dark(shot.At(button.Left + 4, py))) ++dots;
-  }
-  return dots;
-}
+testing::WineRun* const kRun =
+    testing::AddWineRun(LUMIVANE_WINE, LUMIVANE_WINESERVER, LUMIVANE_WINEBOOT, kWorkFolder);
 
 // The bevel's top-left corner: black while the button shows pressed in,
 // white while it stands out.
@@ -148,31 +72,21 @@ class DialogKeysUnderWine : public ::testing::TestWithParam<Manager> {
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(kSaver))
         << kSaver << " is missing: run `make windows` to build the Windows program first";
-    ASSERT_TRUE(prefixProblem.empty()) << prefixProblem;
+    ASSERT_TRUE(kRun->Problem().empty()) << kRun->Problem();
     ASSERT_FALSE(x.Failed()) << x.Why();
     if (GetParam() == Manager::Openbox) {
       manager = std::make_unique<WindowManagerRun>(x);
       ASSERT_TRUE(manager->Started()) << manager->Why();
     }
     x.MovePointer(600, 460);
-    run = std::make_unique<ProgramRun>(wine->Wine(), x.Name(),
+    run = std::make_unique<ProgramRun>(kRun->Prefix().Wine(), x.Name(),
                                        std::vector<std::string>{kSaver, "/c"});
     ASSERT_TRUE(run->Started());
     ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kSettingsTitle)); }, kPatience))
         << "no window titled " << kSettingsTitle << " showed";
     window = x.FindTitled(kSettingsTitle);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          // A new window shows black until its first paint: the preview's
-          // white corner and dabs on its centre line tell that it runs.
-          const DialogShot shot(x, window);
-          if (!shot.Valid() || shot.At(kPreview.Left, kPreview.Top) != kWhite) return false;
-          for (int py = kPreview.Top; py < kPreview.Top + kPreview.Height; ++py) {
-            if (shot.At(kCentreLine, py) != kWhite) return true;
-          }
-          return false;
-        },
-        kPatience))
+    ASSERT_TRUE(
+        WaitUntil([&] { return DialogShot(x, window).ShowsThePreviewRunning(); }, kPatience))
         << "no gradient, or the preview shows no dabs";
     if (GetParam() == Manager::Absent) {
       // Without a window manager nothing gives a framed window of Wine's
@@ -184,7 +98,7 @@ class DialogKeysUnderWine : public ::testing::TestWithParam<Manager> {
   }
   // Every Wine program of the test goes before its X server does, so that
   // the next test finds no window of this one.
-  void TearDown() override { wine->Shutdown(); }
+  void TearDown() override { kRun->Prefix().Shutdown(); }
 
   // Where the window's own pixels begin on the screen: its place inside
   // its parent, a window manager's frame or the root, and the frame's own.
@@ -235,15 +149,15 @@ TEST_P(DialogKeysUnderWine, TheFocusRectangleStartsOnTheBackButtonAndTabMovesIt)
   // Cmd_OK comes first in tab order, then Cmd_Change; the labels between
   // them are no stops.
   EXPECT_TRUE(FocusShowsOn(kOK, kChange)) << "when the dialog opens";
-  DialogShot(x, window).Keep(Name("open"));
+  DialogShot(x, window).Keep(*kRun, Name("open"));
   x.TypeKey("Tab");
   EXPECT_TRUE(FocusShowsOn(kChange, kOK)) << "after Tab";
-  DialogShot(x, window).Keep(Name("tab"));
+  DialogShot(x, window).Keep(*kRun, Name("tab"));
   x.TypeKey("Tab");
   EXPECT_TRUE(FocusShowsOn(kOK, kChange)) << "after Tab round the end";
   x.TypeKey("Tab", true);
   EXPECT_TRUE(FocusShowsOn(kChange, kOK)) << "after Shift+Tab";
-  DialogShot(x, window).Keep(Name("shift-tab"));
+  DialogShot(x, window).Keep(*kRun, Name("shift-tab"));
   x.TypeKey("Tab", true);
   EXPECT_TRUE(FocusShowsOn(kOK, kChange)) << "after Shift+Tab back";
   EXPECT_TRUE(run->Running());
@@ -260,7 +174,7 @@ TEST_P(DialogKeysUnderWine, SpaceOnTheChangeButtonPressesItAndReRollsThePreview)
   EXPECT_TRUE(
       WaitUntil([&] { return BevelCorner(DialogShot(x, window), kChange) == 0; }, kPatience))
       << "Space going down does not press the button in";
-  DialogShot(x, window).Keep(Name("space-down"));
+  DialogShot(x, window).Keep(*kRun, Name("space-down"));
   // Held, it clicks nothing yet: the brushes keep their colours.
   std::this_thread::sleep_for(150ms);
   const DialogShot held(x, window);
@@ -273,7 +187,7 @@ TEST_P(DialogKeysUnderWine, SpaceOnTheChangeButtonPressesItAndReRollsThePreview)
   std::this_thread::sleep_for(150ms);
   const DialogShot fourth(x, window);
   ASSERT_TRUE(first.Valid() && second.Valid() && held.Valid() && third.Valid() && fourth.Valid());
-  third.Keep(Name("space-up"));
+  third.Keep(*kRun, Name("space-up"));
 
   // Motion alone keeps the brushes' colours; the re-roll gives new ones.
   const double motionBefore = Likeness(PaintHistogram(first), PaintHistogram(second));
@@ -299,7 +213,7 @@ TEST_P(DialogKeysUnderWine, AButtonPressedWithTheMouseTakesTheFocus) {
   PointAt(kChange);
   x.Click();
   EXPECT_TRUE(FocusShowsOn(kChange, kOK)) << "after a click on the change button";
-  DialogShot(x, window).Keep(Name("clicked"));
+  DialogShot(x, window).Keep(*kRun, Name("clicked"));
   // The keys go on from there: Tab reaches the back button, whose Enter
   // ends the program.
   x.TypeKey("Tab");

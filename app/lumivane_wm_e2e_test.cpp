@@ -404,17 +404,6 @@ class DialogShot {
   bool valid_ = false;
 };
 
-// Dark pixels of a focus rectangle's left side: the column 4 pixels inside
-// the button's left edge, between its top and bottom sides.  The caption,
-// centred, never reaches it.
-[[nodiscard]] int FocusDots(const DialogShot& shot, const Area& button) {
-  int dots = 0;
-  for (int py = button.Top + 4; py < button.Top + button.Height - 4; ++py) {
-    if (Dark(shot.At(button.Left + 4, py))) ++dots;
-  }
-  return dots;
-}
-
 class DialogOnDesktop : public OnDesktop {
  protected:
   void SetUp() override {

@@ -40,6 +40,19 @@ inline constexpr int kCentreLine = kPreview.Left + 122;
   return sum < 3U * 0x70U;
 }
 
+// Dark pixels of a focus rectangle's left side: the column 4 pixels inside
+// the button's left edge, between its top and bottom sides.  The caption,
+// centred, never reaches it; a button without the focus has its light grey
+// face there.  Shot is a view of the dialog's inner area (At(x, y)).
+template <class Shot>
+[[nodiscard]] int FocusDots(const Shot& shot, const Area& button) {
+  int dots = 0;
+  for (int py = button.Top + 4; py < button.Top + button.Height - 4; ++py) {
+    if (Dark(shot.At(button.Left + 4, py))) ++dots;
+  }
+  return dots;
+}
+
 // A caption's ink split into glyph clusters (runs of inked columns between
 // blank ones), and how many of them are outline boxes.  A font without the
 // glyphs draws every character as the same hollow box, whose outer rows and
