@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "platform/win32/win32_api.h"
 
@@ -43,6 +44,35 @@ class WindowDc {
   HWND window_;
   HDC dc_;
 };
+
+// The header of a 32-bit image of blue, green, red and a reserved byte per
+// pixel.  A positive height puts row 0 at the bottom, a negative one at the
+// top.
+[[nodiscard]] inline BITMAPINFO Image32Info(LONG width, LONG height) noexcept {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+// A 32-bit DIB section (Image32Info) and its pixels, which it owns; empty
+// when the desktop has no memory for it.
+struct Image32 {
+  BitmapPtr Bitmap;
+  std::uint32_t* Pixels = nullptr;
+};
+
+[[nodiscard]] inline Image32 CreateImage32(LONG width, LONG height) {
+  const BITMAPINFO info = Image32Info(width, height);
+  void* bits = nullptr;
+  BitmapPtr bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || bits == nullptr) return {};
+  return {std::move(bitmap), static_cast<std::uint32_t*>(bits)};
+}
 
 // A memory device context with one bitmap selected into it, for copying
 // from or drawing into that bitmap; the bitmap stays the caller's.

@@ -20,21 +20,12 @@ using Connection = Win32Desktop::Connection;
 // transparent pixels black, so that they leave the screen as it is also
 // where the alpha is not used.
 [[nodiscard]] BitmapPtr ColourBitmap(const IconImage& image) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = image.Width;
-  info.bmiHeader.biHeight = -image.Height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  BitmapPtr bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!bitmap || bits == nullptr) return nullptr;
-  auto* pixels = static_cast<std::uint32_t*>(bits);
+  Image32 colour = CreateImage32(image.Width, -image.Height);  // rows top-down
+  if (colour.Pixels == nullptr) return nullptr;
   for (std::size_t i = 0; i < image.Pixels.size(); ++i) {
-    pixels[i] = Transparent(image.Pixels[i]) ? 0U : image.Pixels[i];
+    colour.Pixels[i] = Transparent(image.Pixels[i]) ? 0U : image.Pixels[i];
   }
-  return bitmap;
+  return std::move(colour.Bitmap);
 }
 
 // The mask: 1 where the image is transparent, rows padded to 16 bits.

@@ -49,13 +49,8 @@ void DrawImage(HDC dc, const ImagePlacement& placement, const RECT& area) {
                    top + std::min<LONG>(std::max(Rounded(place.Height), 0L), image.Height)};
   const RECT clip = Intersection(shown, area);
   if (IsEmpty(clip)) return;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = image.Width;
-  info.bmiHeader.biHeight = -image.Height;  // negative: rows top-down, as decoded
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  // Negative: rows top-down, as decoded.
+  const BITMAPINFO info = Image32Info(image.Width, -image.Height);
   const SavedDc saved(dc);
   IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
   SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(image.Width),
