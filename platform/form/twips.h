@@ -11,10 +11,15 @@
 
 namespace lumivane::platform {
 
+inline constexpr std::int32_t kTwipsPerInch = 1440;
+// The twips per pixel of a screen that tells no resolution: 96 dots per
+// inch.
+inline constexpr std::int32_t kDefaultTwipsPerPixel = 15;
+
 // The screen's twips per pixel across and down, each at least 1.
 struct TwipsScale {
-  std::int32_t X = 15;
-  std::int32_t Y = 15;
+  std::int32_t X = kDefaultTwipsPerPixel;
+  std::int32_t Y = kDefaultTwipsPerPixel;
 };
 
 // Twips to whole pixels, to the nearest, halves to even.  A twips-per-pixel

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/form/twips.h"
 #include "platform/win32/win32_connection.h"
 
 namespace lumivane::platform::win32 {
 
 namespace {
 
-constexpr std::int32_t kTwipsPerInch = 1440;
-constexpr std::int32_t kDefaultDpi = 96;
+constexpr std::int32_t kDefaultDpi = kTwipsPerInch / kDefaultTwipsPerPixel;
 
 [[nodiscard]] std::int32_t TwipsPerPixelAt(int dpi) noexcept {
   if (dpi <= 0) dpi = kDefaultDpi;
