@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
   -DLUMIVANE_WINDOWS_BUILD=$(abspath $(WINDOWS_DIR))
 
-.PHONY: all deps configure build test unit-test sanitize-test windows windows-test bench lint run clean fuzz
+.PHONY: all deps configure build test unit-test wine-test sanitize-test windows windows-test bench lint run clean fuzz
 
 all: build
 
@@ -27,12 +27,19 @@ build: $(BUILD_DIR)/build.ninja
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Every test, in the Release build, again under the address and
-# undefined-behaviour sanitizers, and the Windows build's under Wine.
-test: unit-test sanitize-test windows-test
+# undefined-behaviour sanitizers, the Windows build's own under Wine, and
+# last the Release build's of the Windows program under Wine.
+test: unit-test sanitize-test windows-test wine-test
 
-# The Linux build's tests include those of the Windows program under Wine.
-unit-test: build windows
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+# The Linux build's tests but those labelled wine, which run the Windows
+# build under Wine (wine-test): no Windows build is needed for them.
+unit-test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE wine
+
+# The Linux build's tests of the Windows program under Wine, which `make
+# windows` builds first.
+wine-test: build windows
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L wine
 
 sanitize-test: | deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/testing/e2e_constants.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/x11/testing/xvfb_session.h"
 #include "resources/preview_picture.h"
@@ -18,35 +19,13 @@
 namespace lumivane {
 namespace {
 
+using namespace e2e;
 using platform::x11::testing::kPatience;
 using platform::x11::testing::ProgramRun;
 using platform::x11::testing::SavePng;
 using platform::x11::testing::WaitUntil;
 using platform::x11::testing::WindowId;
 using platform::x11::testing::XvfbSession;
-
-constexpr const char* kProgram = LUMIVANE_PROGRAM;
-constexpr const char* kSaverTitle = "Lumivane_Main";
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-// How long a program gets to act on input it should ignore before the test
-// takes its still running as having ignored it.
-constexpr std::chrono::milliseconds kSettle{500};
-
-// Pixels that are not white, outside the top-left corner where the saver's
-// black picture box sits.
-int PaintedPixels(const std::vector<std::uint32_t>& pixels, int width, int height) {
-  int count = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if ((x >= 64 || y >= 64) && pixels[static_cast<std::size_t>(y) * width + x] != kWhite) {
-        ++count;
-      }
-    }
-  }
-  return count;
-}
 
 // Screenshots the tests take are kept in the build folder, to be looked at.
 void KeepScreenshot(const std::vector<std::uint32_t>& pixels, int width, int height,

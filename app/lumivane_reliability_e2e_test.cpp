@@ -11,21 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "app/testing/e2e_constants.h"
 #include "platform/x11/testing/xvfb_session.h"
 
 namespace lumivane {
 namespace {
 
+using namespace e2e;
 using platform::x11::testing::ProgramRun;
 using platform::x11::testing::SavePng;
 using platform::x11::testing::WaitUntil;
 using platform::x11::testing::XvfbSession;
 
-constexpr const char* kProgram = LUMIVANE_PROGRAM;
 constexpr const char* kUnshare = "/usr/bin/unshare";
-constexpr const char* kSaverTitle = "Lumivane_Main";
-constexpr const char* kDialogTitle = "ルミヴェインの設定";
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 struct Counts {
   int White = 0;
@@ -92,8 +90,8 @@ TEST(SharedMemoryRefused, TheDialogsPreviewPaintsDabsOnWhite) {
   ASSERT_FALSE(x.Failed()) << x.Why();
   ProgramRun run(kUnshare, x.Name(), {"--ipc", kProgram, "/c"});
   ASSERT_TRUE(run.Started());
-  ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kDialogTitle)); }));
-  const auto window = x.FindTitled(kDialogTitle);
+  ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kSettingsTitle)); }));
+  const auto window = x.FindTitled(kSettingsTitle);
   Counts counts;
   EXPECT_TRUE(WaitUntil([&] {
     int width = 0;

@@ -19,22 +19,20 @@
 #include <vector>
 
 #include "app/testing/dialog_screen.h"
+#include "app/testing/e2e_constants.h"
 #include "platform/x11/testing/xvfb_session.h"
 
 namespace lumivane {
 namespace {
 
 using namespace dialog_screen;
+using namespace e2e;
 using platform::x11::testing::ProgramRun;
 using platform::x11::testing::SavePng;
 using platform::x11::testing::WaitUntil;
 using platform::x11::testing::WindowId;
 using platform::x11::testing::XvfbSession;
 
-constexpr const char* kProgram = LUMIVANE_PROGRAM;
-constexpr const char* kTitle = "ルミヴェインの設定";
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
 // Where centring puts the dialog on a 640 x 480 screen at 15 twips per
 // pixel: (9600 - 4545) \ 2 = 2527 twips and (7200 - 4245) \ 2 = 1477 twips,
 // to the nearest pixel.
@@ -107,9 +105,9 @@ class DialogOnXvfb : public ::testing::Test {
     x.MovePointer(500, 400);
     run = std::make_unique<ProgramRun>(kProgram, x.Name(), std::vector<std::string>{"/c"});
     ASSERT_TRUE(run->Started());
-    ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kTitle)); }))
-        << "no window titled " << kTitle << " showed";
-    window = x.FindTitled(kTitle);
+    ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kSettingsTitle)); }))
+        << "no window titled " << kSettingsTitle << " showed";
+    window = x.FindTitled(kSettingsTitle);
     // Shown, and the preview running: dabs on the centre line.
     ASSERT_TRUE(WaitUntil([&] {
       const DialogShot shot(x);
@@ -217,20 +215,20 @@ TEST_F(DialogOnXvfb, TheBackButtonEndsTheProgram) {
   PointAt(kOK);
   x.Click();
   EXPECT_EQ(run->WaitForExit(), 0);
-  EXPECT_EQ(x.FindTitled(kTitle), 0u);
+  EXPECT_EQ(x.FindTitled(kSettingsTitle), 0u);
 }
 
 TEST_F(DialogOnXvfb, ACloseRequestEndsTheProgram) {
   x.SendCloseRequest(window);
   EXPECT_EQ(run->WaitForExit(), 0);
-  EXPECT_EQ(x.FindTitled(kTitle), 0u);
+  EXPECT_EQ(x.FindTitled(kSettingsTitle), 0u);
 }
 
 TEST_F(DialogOnXvfb, ASecondCopyIsRefusedWhileItIsOpen) {
   ProgramRun second(kProgram, x.Name(), {"/c"});
   EXPECT_EQ(second.WaitForExit(), 0);
   EXPECT_TRUE(run->Running());
-  EXPECT_EQ(x.FindTitled(kTitle), window);
+  EXPECT_EQ(x.FindTitled(kSettingsTitle), window);
 }
 
 // A resource check, not a speed assertion: the open dialog paints at most

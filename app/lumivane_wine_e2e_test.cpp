@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/testing/dialog_screen.h"
+#include "app/testing/e2e_constants.h"
 #include "app/testing/password_stand_ins.h"
 #include "app/testing/wine_prefix.h"
 #include "app/testing/wine_run.h"
@@ -33,6 +34,7 @@ namespace lumivane {
 namespace {
 
 using namespace dialog_screen;
+using namespace e2e;
 using platform::x11::testing::ProgramRun;
 using platform::x11::testing::WaitUntil;
 using platform::x11::testing::WindowId;
@@ -53,17 +55,6 @@ const std::string kCheckStandIn = kWindowsBuild + "/app/stand-ins/password.cpl";
 const std::string kChangeStandIn = kWindowsBuild + "/app/stand-ins/mpr.dll";
 const std::string kWorkFolder = LUMIVANE_WINE_E2E_DIR;
 
-constexpr const char* kSaverTitle = "Lumivane_Main";
-constexpr const char* kSettingsTitle = "ルミヴェインの設定";
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
-// Wine starts more slowly than the Linux program: its server, its desktop
-// process and the program's own DLLs come first.
-constexpr std::chrono::milliseconds kPatience{30'000};
-// How long a program gets to act on input it should ignore before the test
-// takes its still running as having ignored it.
-constexpr std::chrono::milliseconds kSettle{1'000};
-
 // --- The run's Wine prefix ---
 
 testing::WineRun* const kRun =
@@ -81,21 +72,6 @@ std::vector<std::uint32_t> Screen(const XvfbSession& x) {
   auto pixels = x.Screenshot(width, height);
   if (width != kScreenWidth || height != kScreenHeight) return {};
   return pixels;
-}
-
-// Pixels that are not white, outside the top-left corner where the saver's
-// black picture box sits.
-int PaintedPixels(const std::vector<std::uint32_t>& pixels) {
-  int count = 0;
-  for (int y = 0; y < kScreenHeight && !pixels.empty(); ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) {
-      if ((x >= 64 || y >= 64) &&
-          pixels[static_cast<std::size_t>(y) * kScreenWidth + x] != kWhite) {
-        ++count;
-      }
-    }
-  }
-  return count;
 }
 
 // The saver's picture: dabs of colour, which neither a window not yet
@@ -134,7 +110,7 @@ class WineOnXvfb : public ::testing::Test {
                                          const std::string& title = kSaverTitle) {
     x.MovePointer(100, 100);
     auto run = Start(arguments);
-    EXPECT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(title)); }, kPatience))
+    EXPECT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(title)); }, kWinePatience))
         << "no window titled " << title << " showed";
     return run;
   }
@@ -153,7 +129,7 @@ class WineOnXvfb : public ::testing::Test {
           later = Screen(x);
           return ShowsTheSaver(later) && later != first;
         },
-        kPatience);
+        kWinePatience);
     Keep(later, kScreenWidth, kScreenHeight, name + "-2");
     return changed;
   }
@@ -181,11 +157,11 @@ TEST_F(SaverUnderWine, CoversTheScreenAndPaintsMovingDabs) {
         // A new window shows black until its first paint: the saver's
         // white background must be there, dabs on it.
         first = Screen(x);
-        painted = PaintedPixels(first);
+        painted = PaintedPixels(first, kScreenWidth, kScreenHeight);
         const auto white = std::count(first.begin(), first.end(), kWhite);
         return white >= kScreenWidth * kScreenHeight / 2 && painted >= 300;
       },
-      kPatience))
+      kWinePatience))
       << painted << " painted pixels";
   Keep(first, kScreenWidth, kScreenHeight, "saver");
   std::vector<std::uint32_t> later;
@@ -194,7 +170,7 @@ TEST_F(SaverUnderWine, CoversTheScreenAndPaintsMovingDabs) {
         later = Screen(x);
         return !later.empty() && later != first;
       },
-      kPatience))
+      kWinePatience))
       << "the screen stays the same";
   Keep(later, kScreenWidth, kScreenHeight, "saver-later");
   EXPECT_TRUE(run->Running());
@@ -210,7 +186,8 @@ TEST_F(SaverUnderWine, TicksEvery55MillisecondsAsTheClockGoes) {
   using Clock = std::chrono::steady_clock;
   constexpr double kTick = 0.055;  // seconds
   auto run = StartShown({"/s"});
-  ASSERT_TRUE(WaitUntil([&] { return PaintedPixels(Screen(x)) >= 300; }, kPatience));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return PaintedPixels(Screen(x), kScreenWidth, kScreenHeight) >= 300; }, kWinePatience));
   std::vector<double> changes;  // seconds from the start of the reading
   const Clock::time_point begin = Clock::now();
   std::vector<std::uint32_t> previous = Screen(x);
@@ -277,21 +254,21 @@ TEST_P(SaverInput, EndsWithStatusZeroExactlyWhenTheInputAsksForIt) {
   auto run = StartShown(input.Arguments);
   // The window has shown; give it a moment to take the pointer's place as
   // its first.
-  std::this_thread::sleep_for(kSettle);
+  std::this_thread::sleep_for(kWineSettle);
   for (const auto& [px, py] : input.Moves) x.MovePointer(px, py);
   if (input.Click) x.Click();
   if (input.Ends) {
-    EXPECT_EQ(run->WaitForExit(kPatience), 0);
+    EXPECT_EQ(run->WaitForExit(kWinePatience), 0);
     EXPECT_EQ(x.FindTitled(kSaverTitle), 0u);
     return;
   }
-  std::this_thread::sleep_for(kSettle);
+  std::this_thread::sleep_for(kWineSettle);
   ASSERT_TRUE(KeepsPainting(std::string("ignored-") + input.Name))
       << "ended on input it should ignore";
   ASSERT_TRUE(run->Running());
   // It was listening all along: a click ends it.
   x.Click();
-  EXPECT_EQ(run->WaitForExit(kPatience), 0);
+  EXPECT_EQ(run->WaitForExit(kWinePatience), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -311,7 +288,7 @@ TEST_F(SaverUnderWine, ASecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
   auto first = StartShown({"/s"});
   const WindowId window = x.FindTitled(kSaverTitle);
   auto second = Start({"/s"});
-  EXPECT_EQ(second->WaitForExit(kPatience), 0);
+  EXPECT_EQ(second->WaitForExit(kWinePatience), 0);
   EXPECT_TRUE(first->Running());
   EXPECT_EQ(x.FindTitled(kSaverTitle), window);
   EXPECT_TRUE(x.Viewable(window));
@@ -320,7 +297,7 @@ TEST_F(SaverUnderWine, ASecondCopyEndsAtOnceAndLeavesTheFirstAlone) {
 TEST_F(SaverUnderWine, ThePasswordChangeReturnsAtOnce) {
   // No password provider answers under Wine: the mode ends, showing nothing.
   auto run = Start({"/a", "0"});
-  EXPECT_EQ(run->WaitForExit(kPatience), 0);
+  EXPECT_EQ(run->WaitForExit(kWinePatience), 0);
   EXPECT_EQ(x.FindTitled(kSaverTitle), 0u);
 }
 
@@ -353,7 +330,7 @@ class SaverWithPasswordCheck : public WineOnXvfb {
   [[nodiscard]] std::vector<VerifyCall> Calls() const { return check_->Calls(); }
 
   bool WaitForCalls(std::size_t count) const {
-    return WaitUntil([&] { return Calls().size() >= count; }, kPatience);
+    return WaitUntil([&] { return Calls().size() >= count; }, kWinePatience);
   }
 
  private:
@@ -383,7 +360,7 @@ class RefusedExit : public SaverWithPasswordCheck,
       // Moves waiting in the queue together reach the window as the last
       // one alone: each is let through before the next, so that after a
       // refusal the saver can take a new first point.
-      std::this_thread::sleep_for(kSettle);
+      std::this_thread::sleep_for(kWineSettle);
     }
   }
 };
@@ -393,11 +370,11 @@ TEST_P(RefusedExit, KeepsTheSaverPaintingAndHidesTheCursorAgainTillTheCheckAccep
   ASSERT_TRUE(InstallCheck("0 1"));
   ASSERT_TRUE(WriteSwitch("REG_DWORD", "1"));
   auto run = StartShown({"/s"});
-  ASSERT_TRUE(WaitUntil([&] { return ShowsTheSaver(Screen(x)); }, kPatience))
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTheSaver(Screen(x)); }, kWinePatience))
       << "the saver does not paint";
   // The pointer's place when the window showed may be taken as the first
   // point: give it the moment.
-  std::this_thread::sleep_for(kSettle);
+  std::this_thread::sleep_for(kWineSettle);
 
   Attempt(attempts.First);
   ASSERT_TRUE(WaitForCalls(1)) << "no password check";
@@ -405,7 +382,7 @@ TEST_P(RefusedExit, KeepsTheSaverPaintingAndHidesTheCursorAgainTillTheCheckAccep
   ASSERT_TRUE(run->Running());
 
   Attempt(attempts.Second);
-  EXPECT_EQ(run->WaitForExit(kPatience), 0);
+  EXPECT_EQ(run->WaitForExit(kWinePatience), 0);
   const std::vector<VerifyCall> calls = Calls();
   ASSERT_EQ(calls.size(), 2u);
   for (const VerifyCall& call : calls) {
@@ -455,7 +432,7 @@ TEST_P(PasswordSwitch, DecidesWhetherAClickAsksTheCheck) {
   }
   auto run = StartShown(value.Arguments);
   x.Click();
-  EXPECT_EQ(run->WaitForExit(kPatience), 0);
+  EXPECT_EQ(run->WaitForExit(kWinePatience), 0);
   EXPECT_EQ(Calls().size(), value.On ? 1u : 0u);
 }
 
@@ -510,7 +487,7 @@ class RefusedClose : public SaverWithPasswordCheck,
     std::vector<std::string> words = {kPostClose};
     if (way == CloseWay::PostedSysCommandClose) words.emplace_back("--syscommand");
     words.emplace_back(kSaverTitle);
-    const CommandResult posted = kRun->Prefix().Run(words, x.Name(), kPatience);
+    const CommandResult posted = kRun->Prefix().Run(words, x.Name(), kWinePatience);
     EXPECT_EQ(posted.Status, 0) << posted.Output;
   }
 };
@@ -524,11 +501,11 @@ TEST_P(RefusedClose, LeavesTheSaverRunningUnasked) {
     ASSERT_TRUE(WriteSwitch("REG_DWORD", "1"));
   }
   auto run = StartShown({"/s"});
-  ASSERT_TRUE(WaitUntil([&] { return ShowsTheSaver(Screen(x)); }, kPatience))
+  ASSERT_TRUE(WaitUntil([&] { return ShowsTheSaver(Screen(x)); }, kWinePatience))
       << "the saver does not paint";
 
   Ask(close.Way);
-  std::this_thread::sleep_for(kSettle);
+  std::this_thread::sleep_for(kWineSettle);
   ASSERT_TRUE(run->Running()) << "ended on a close request";
   // Under Wine a window that has gone stays on the screen until its
   // process has ended: only a picture that still changes tells.
@@ -537,7 +514,7 @@ TEST_P(RefusedClose, LeavesTheSaverRunningUnasked) {
 
   // It was listening all along: a click ends it, through the check when on.
   x.Click();
-  EXPECT_EQ(run->WaitForExit(kPatience), 0);
+  EXPECT_EQ(run->WaitForExit(kWinePatience), 0);
   EXPECT_EQ(Calls().size(), close.Password ? 1u : 0u);
 }
 
@@ -580,12 +557,12 @@ TEST_P(PasswordChange, HandsTheProviderTheOwnerAndTwoZeros) {
   if (!change.Owner) {
     front = std::make_unique<ProgramRun>(kRun->Prefix().Wine(), x.Name(),
                                          std::vector<std::string>{"notepad"});
-    ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kFrontTitle)); }, kPatience))
+    ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kFrontTitle)); }, kWinePatience))
         << "no window titled " << kFrontTitle << " showed";
   }
   std::vector<std::string> words = {standIn.Program()};
   words.insert(words.end(), change.Arguments.begin(), change.Arguments.end());
-  const CommandResult result = kRun->Prefix().Run(words, x.Name(), kPatience, "mpr");
+  const CommandResult result = kRun->Prefix().Run(words, x.Name(), kWinePatience, "mpr");
   ASSERT_TRUE(result.Status) << "the program did not end:\n" << result.Output;
   EXPECT_EQ(*result.Status, 0) << result.Output;
 
@@ -628,7 +605,7 @@ class DialogUnderWine : public WineOnXvfb {
     window = x.FindTitled(kSettingsTitle);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(
-        WaitUntil([&] { return DialogShot(x, window).ShowsThePreviewRunning(); }, kPatience))
+        WaitUntil([&] { return DialogShot(x, window).ShowsThePreviewRunning(); }, kWinePatience))
         << "no gradient, or the preview shows no dabs";
   }
 
@@ -722,7 +699,7 @@ TEST_F(DialogUnderWine, TheBackButtonEndsTheProgram) {
   Open({"/c"});
   PointAt(kOK);
   x.Click();
-  EXPECT_EQ(run->WaitForExit(kPatience), 0);
+  EXPECT_EQ(run->WaitForExit(kWinePatience), 0);
   EXPECT_EQ(x.FindTitled(kSettingsTitle), 0u);
 }
 

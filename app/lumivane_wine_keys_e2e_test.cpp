@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/testing/dialog_screen.h"
+#include "app/testing/e2e_constants.h"
 #include "app/testing/wine_prefix.h"
 #include "app/testing/wine_run.h"
 #include "platform/x11/testing/xvfb_session.h"
@@ -28,6 +29,7 @@ namespace lumivane {
 namespace {
 
 using namespace dialog_screen;
+using namespace e2e;
 using platform::x11::testing::ProgramRun;
 using platform::x11::testing::WaitUntil;
 using platform::x11::testing::WindowId;
@@ -40,13 +42,6 @@ using namespace std::chrono_literals;
 const std::string kWindowsBuild = LUMIVANE_WINDOWS_BUILD;
 const std::string kSaver = kWindowsBuild + "/app/lumivane.scr";
 const std::string kWorkFolder = LUMIVANE_WINE_KEYS_E2E_DIR;
-
-constexpr const char* kSettingsTitle = "ルミヴェインの設定";
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
-// Wine starts more slowly than the Linux program: its server, its desktop
-// process and the program's own DLLs come first.
-constexpr std::chrono::milliseconds kPatience{30'000};
 
 // --- The run's Wine prefix ---
 
@@ -82,11 +77,11 @@ class DialogKeysUnderWine : public ::testing::TestWithParam<Manager> {
     run = std::make_unique<ProgramRun>(kRun->Prefix().Wine(), x.Name(),
                                        std::vector<std::string>{kSaver, "/c"});
     ASSERT_TRUE(run->Started());
-    ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kSettingsTitle)); }, kPatience))
+    ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kSettingsTitle)); }, kWinePatience))
         << "no window titled " << kSettingsTitle << " showed";
     window = x.FindTitled(kSettingsTitle);
     ASSERT_TRUE(
-        WaitUntil([&] { return DialogShot(x, window).ShowsThePreviewRunning(); }, kPatience))
+        WaitUntil([&] { return DialogShot(x, window).ShowsThePreviewRunning(); }, kWinePatience))
         << "no gradient, or the preview shows no dabs";
     if (GetParam() == Manager::Absent) {
       // Without a window manager nothing gives a framed window of Wine's
@@ -132,7 +127,7 @@ class DialogKeysUnderWine : public ::testing::TestWithParam<Manager> {
           const DialogShot shot(x, window);
           return shot.Valid() && FocusDots(shot, focused) >= 4 && FocusDots(shot, other) == 0;
         },
-        kPatience);
+        kWinePatience);
   }
 
   [[nodiscard]] std::string Name(const std::string& what) const {
@@ -172,15 +167,15 @@ TEST_P(DialogKeysUnderWine, SpaceOnTheChangeButtonPressesItAndReRollsThePreview)
 
   x.PressKey("space");
   EXPECT_TRUE(
-      WaitUntil([&] { return BevelCorner(DialogShot(x, window), kChange) == 0; }, kPatience))
+      WaitUntil([&] { return BevelCorner(DialogShot(x, window), kChange) == 0; }, kWinePatience))
       << "Space going down does not press the button in";
   DialogShot(x, window).Keep(*kRun, Name("space-down"));
   // Held, it clicks nothing yet: the brushes keep their colours.
   std::this_thread::sleep_for(150ms);
   const DialogShot held(x, window);
   x.ReleaseKey("space");
-  EXPECT_TRUE(
-      WaitUntil([&] { return BevelCorner(DialogShot(x, window), kChange) == kWhite; }, kPatience))
+  EXPECT_TRUE(WaitUntil([&] { return BevelCorner(DialogShot(x, window), kChange) == kWhite; },
+                        kWinePatience))
       << "Space coming up does not let the button out";
   std::this_thread::sleep_for(300ms);
   const DialogShot third(x, window);
@@ -204,7 +199,7 @@ TEST_P(DialogKeysUnderWine, SpaceOnTheChangeButtonPressesItAndReRollsThePreview)
 TEST_P(DialogKeysUnderWine, EnterOnTheBackButtonEndsTheProgramWithStatusZero) {
   ASSERT_TRUE(FocusShowsOn(kOK, kChange));
   x.TypeKey("Return");
-  EXPECT_EQ(run->WaitForExit(kPatience), 0);
+  EXPECT_EQ(run->WaitForExit(kWinePatience), 0);
   EXPECT_EQ(x.FindTitled(kSettingsTitle), 0u);
 }
 
@@ -219,7 +214,7 @@ TEST_P(DialogKeysUnderWine, AButtonPressedWithTheMouseTakesTheFocus) {
   x.TypeKey("Tab");
   EXPECT_TRUE(FocusShowsOn(kOK, kChange)) << "after Tab";
   x.TypeKey("Return");
-  EXPECT_EQ(run->WaitForExit(kPatience), 0);
+  EXPECT_EQ(run->WaitForExit(kWinePatience), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DialogKeysUnderWine,

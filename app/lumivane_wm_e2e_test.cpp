@@ -23,12 +23,14 @@
 #include <vector>
 
 #include "app/testing/dialog_screen.h"
+#include "app/testing/e2e_constants.h"
 #include "platform/x11/testing/xvfb_session.h"
 
 namespace lumivane {
 namespace {
 
 using namespace dialog_screen;
+using namespace e2e;
 using platform::x11::testing::ProgramRun;
 using platform::x11::testing::SavePng;
 using platform::x11::testing::WaitUntil;
@@ -37,15 +39,7 @@ using platform::x11::testing::WindowManagerRun;
 using platform::x11::testing::XvfbSession;
 using namespace std::chrono_literals;
 
-constexpr const char* kProgram = LUMIVANE_PROGRAM;
-constexpr const char* kSaverTitle = "Lumivane_Main";
-constexpr const char* kDialogTitle = "ルミヴェインの設定";
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
 constexpr int kTwipsPerPixel = 15;
-// How long a program gets to act on input before the test takes what it
-// sees then as what the program did with it.
-constexpr auto kSettle = 500ms;
 
 enum class Manager { Absent, Openbox };
 
@@ -412,9 +406,9 @@ class DialogOnDesktop : public OnDesktop {
     x.MovePointer(600, 460);
     run = std::make_unique<ProgramRun>(kProgram, x.Name(), std::vector<std::string>{"/c"});
     ASSERT_TRUE(run->Started());
-    ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kDialogTitle)); }))
-        << "no window titled " << kDialogTitle << " showed";
-    window = x.FindTitled(kDialogTitle);
+    ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kSettingsTitle)); }))
+        << "no window titled " << kSettingsTitle << " showed";
+    window = x.FindTitled(kSettingsTitle);
     ASSERT_TRUE(WaitUntil([&] {
       const DialogShot shot(x, window);
       for (int py = kPreview.Top; py < kPreview.Top + kPreview.Height; ++py) {
@@ -541,7 +535,7 @@ TEST_P(DialogOnDesktop, EnterOnTheBackButtonEndsTheProgram) {
   ASSERT_TRUE(FocusShowsOn(kOK, kChange));
   x.TypeKey("Return");
   EXPECT_EQ(run->WaitForExit(), 0);
-  EXPECT_EQ(x.FindTitled(kDialogTitle), 0u);
+  EXPECT_EQ(x.FindTitled(kSettingsTitle), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DialogOnDesktop,

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <map>
 
+#include "app/testing/e2e_constants.h"
+
 namespace lumivane::dialog_screen {
 
-inline constexpr std::uint32_t kWhite = 0xFFFFFF;
+using e2e::kWhite;
 
 // The dialog's inner size at 15 twips per pixel: 4545 x 4245 twips.
 inline constexpr int kDialogWidth = 303;
