@@ -16,13 +16,16 @@
 //                      four whole cycles, from the end of a smear to the end
 //                      of the fourth after it (some 22 s); for the settings
 //                      dialog (/c) and, as the yardstick, popsquares drawing
-//                      on the root window, over 20 s; with the program's
-//                      resident memory
+//                      on the root window, over 20 s; for the hack on the
+//                      root window (lumivane-hack -root, the saver's cycle as
+//                      a host runs it) over four whole cycles as the saver's;
+//                      with the program's resident memory
 //   FirstPicture       milliseconds from starting `lumivane /s` to its
 //                      first picture on the screen
 //
-// LUMIVANE_BENCH_PROGRAM, where set, names the program the running
-// benchmarks start instead of the one built beside them.
+// LUMIVANE_BENCH_PROGRAM and LUMIVANE_BENCH_HACK, where set, name the
+// program and the hack the running benchmarks start instead of the ones
+// built beside them.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
@@ -34,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -394,6 +398,29 @@ BENCHMARK_DEFINE_F(OnXvfb, RunningCpuSettings)(benchmark::State& state) {
   MeasureRunningCpu(state, *server, Program(), {"/c"}, std::string(kSettingsTitle));
 }
 BENCHMARK_REGISTER_F(OnXvfb, RunningCpuSettings)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// The hack of the same build: hack/lumivane-hack beside app/lumivane.
+std::string Hack() {
+  const char* chosen = std::getenv("LUMIVANE_BENCH_HACK");
+  if (chosen != nullptr && *chosen != '\0') return chosen;
+  const std::filesystem::path program(LUMIVANE_PROGRAM);
+  return (program.parent_path().parent_path() / "hack" / "lumivane-hack").string();
+}
+
+BENCHMARK_DEFINE_F(OnXvfb, RunningCpuHack)(benchmark::State& state) {
+  if (!desktop) return;
+  if (access(Hack().c_str(), X_OK) != 0) {
+    state.SkipWithError("lumivane-hack is not built beside the program");
+    return;
+  }
+  // On the root window, as a host without a window of its own runs it; the
+  // same cycles as the saver's, from the end of a smear on.
+  MeasureRunningCpu(state, *server, Hack(), {"-root"}, "", true);
+}
+BENCHMARK_REGISTER_F(OnXvfb, RunningCpuHack)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -9,13 +9,24 @@
 #include <variant>
 #include <vector>
 
-#include "platform/x11/x11_host_desktop_options.h"
-
 namespace lumivane::hack {
 
-// Where the hack draws and at what pace: the host desktop's own options.
-using Placement = platform::x11::HostPlacement;
-using HackOptions = platform::x11::HostOptions;
+// Where the hack draws for a screen-saver host.
+enum class Placement {
+  OwnWindow,  // a window of its own that the user can close
+  GivenId,    // the window named on the command line
+  Root,       // the host's window when it names one, else the root window
+};
+
+// Where the hack draws and at what pace.
+struct HackOptions {
+  Placement Where = Placement::OwnWindow;
+  std::uint64_t WindowId = 0;  // with Placement::GivenId
+  // Between two ticks of the saver's cycle; the default is the saver's own
+  // pace of one tick every 55 ms.
+  std::int64_t DelayMicroseconds = 55'000;
+  bool ShowFps = false;
+};
 
 struct ShowHelp {};
 struct ShowVersion {};

@@ -1,5 +1,6 @@
 // lumivane-hack: the saver's cycle inside a window that a screen-saver host
 // gives it, or in a window of its own.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -9,9 +10,30 @@
 #include <vector>
 
 #include "hack/hack_options.h"
-#include "platform/x11/x11_host_desktop.h"
+#include "platform/x11/x11_desktop.h"
 #include "program/module_variables.h"
 #include "saver/saver_window.h"
+
+namespace {
+
+// The window the desktop takes over for the saver's form.
+lumivane::platform::x11::WindowChoice HostWindowChoice(const lumivane::hack::HackOptions& options) {
+  using lumivane::hack::Placement;
+  using Kind = lumivane::platform::x11::WindowChoice::Kind;
+  switch (options.Where) {
+    case Placement::GivenId:
+      return {.Where = Kind::GivenId, .Id = options.WindowId};
+    case Placement::Root:
+      return {.Where = Kind::Root};
+    case Placement::OwnWindow:
+      break;
+  }
+  return {.Where = Kind::OwnWindow};
+}
+
+constexpr std::int64_t kNanosecondsPerMicrosecond = 1'000;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace lumivane::hack;
@@ -33,8 +55,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumivane-hack: %s\n", error->Message.c_str());
     return 1;
   }
+  const auto* options = std::get_if<HackOptions>(&parsed);
+  if (options == nullptr) return 1;
   std::string why;
-  auto desktop = lumivane::platform::x11::HostDesktop::Open(std::get<HackOptions>(parsed), why);
+  auto desktop = lumivane::platform::x11::X11Desktop::OpenAdopting(
+      HostWindowChoice(*options), options->DelayMicroseconds * kNanosecondsPerMicrosecond,
+      options->ShowFps, why);
   if (!desktop) {
     std::fprintf(stderr, "lumivane-hack: %s\n", why.c_str());
     return 1;

@@ -12,6 +12,11 @@ constexpr std::uint64_t kDefaultStream = 1442695040888963407ULL >> 1U;
 
 }  // namespace
 
+double SecondsSinceMidnight(std::int32_t hour, std::int32_t minute, std::int32_t second,
+                            std::int64_t nanoseconds) noexcept {
+  return hour * 3600.0 + minute * 60.0 + second + static_cast<double>(nanoseconds) * 1e-9;
+}
+
 void RandomGenerator::Seed(double secondsSinceMidnight) noexcept {
   // The seed's bit pattern keeps its fraction: two seeds a microsecond apart
   // start different sequences.

@@ -19,6 +19,12 @@
 
 namespace lumivane::platform {
 
+// A time of day as Seed takes it: seconds since midnight with their fraction,
+// from a clock's hour (0 to 23), minute (0 to 59), second (0 to 60, with a
+// leap second) and nanoseconds into the second (0 to 999'999'999).
+[[nodiscard]] double SecondsSinceMidnight(std::int32_t hour, std::int32_t minute,
+                                          std::int32_t second, std::int64_t nanoseconds) noexcept;
+
 class RandomGenerator {
  public:
   // A generator in a fixed state (as if seeded with 0).

@@ -62,5 +62,14 @@ TEST(RandomGenerator, ThresholdsSplitTheDrawsByTheirProbability) {
   }
 }
 
+TEST(SecondsSinceMidnight, CountsTheDayAndKeepsTheFraction) {
+  EXPECT_EQ(SecondsSinceMidnight(0, 0, 0, 0), 0.0);
+  EXPECT_EQ(SecondsSinceMidnight(1, 0, 0, 500'000'000), 3600.5);
+  EXPECT_EQ(SecondsSinceMidnight(23, 59, 59, 250'000'000), 86399.25);
+  // A millisecond clock's reading, as nanoseconds.
+  EXPECT_EQ(SecondsSinceMidnight(12, 30, 15, std::int64_t{125} * 1'000'000), 45015.125);
+  EXPECT_NE(SecondsSinceMidnight(12, 0, 0, 1'000), SecondsSinceMidnight(12, 0, 0, 0));
+}
+
 }  // namespace
 }  // namespace lumivane::platform

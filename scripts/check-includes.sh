@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Production files outside a backend's folder that pick that backend.
-factories=(tools/render/still_renderer.cpp hack/main.cpp hack/hack_options.h)
+factories=(tools/render/still_renderer.cpp hack/main.cpp)
 
 if [ "$#" -gt 0 ]; then files=("$@"); else mapfile -t files < <(git ls-files '*.h' '*.cpp' '*.in'); fi
 

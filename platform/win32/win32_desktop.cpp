@@ -309,9 +309,8 @@ void Win32Desktop::SetScreenMousePointer(std::int16_t pointer) {
 void Win32Desktop::Randomize() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  const double seconds = now.wHour * 3600.0 + now.wMinute * 60.0 + now.wSecond +
-                         static_cast<double>(now.wMilliseconds) * 1e-3;
-  w_->generator.Seed(seconds);
+  w_->generator.Seed(SecondsSinceMidnight(now.wHour, now.wMinute, now.wSecond,
+                                          std::int64_t{now.wMilliseconds} * 1'000'000));
 }
 
 float Win32Desktop::Rnd() { return w_->generator.NextSingle(); }

@@ -52,6 +52,10 @@ inline constexpr std::int32_t kLargestSide = 32767;
   return window <= 0x7FFFFFFFUL ? static_cast<WindowHandle>(window) : 0;
 }
 
+// The desktop's one clock, of the timers, the frame pacing, the yields'
+// reads and the grabs' retries: the steady clock in nanoseconds.
+[[nodiscard]] std::int64_t SteadyNanoseconds() noexcept;
+
 // A label, push button or picture box of a form's design, in the form's
 // pixels within the X limits.  Labels and buttons are drawn on the form
 // itself and have an input-only window of their own for their mouse
@@ -87,9 +91,18 @@ struct ImagePlacement {
   ImagePlace Place;
 };
 
+// Whether a form's window is one the desktop took over rather than made for
+// it (OpenAdopting): a foreign one (a host's, or the root) or the window of
+// the desktop's own that stands in for a host's.  An adopted window is the
+// form's as it is: it is never sized, moved, raised, grabbed or given a
+// cursor, its size is followed, and only a window of the desktop's own is
+// mapped or destroyed by it.
+enum class Adoption { Made, Foreign, Own };
+
 struct WindowRecord {
   ::Window Id = None;
   FormState Form;
+  Adoption Adopted = Adoption::Made;
   bool Managed = false;    // a window manager may frame it
   bool FixedSize = false;  // the user cannot resize it
   bool Released = false;   // its X window and resources are gone
@@ -121,8 +134,18 @@ struct WindowRecord {
   XftDraw* TextDraw = nullptr;  // owned; the captions' drawing on the window
 };
 
+// The ticks per second of an adopted window's timers, drawn in its corner
+// over the picture.
+struct FrameRateOverlay {
+  XFontStruct* Font = nullptr;  // owned; the core font "fixed"
+  std::int64_t CountStart = 0;  // steady clock, nanoseconds
+  int Ticks = 0;
+  char Text[32] = "";
+};
+
 struct X11Desktop::Connection {
-  Connection();
+  // shortestTickGap: the table's shortest gap between two ticks of a timer.
+  explicit Connection(std::int64_t shortestTickGap = kShortestTickGap);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -137,6 +160,9 @@ struct X11Desktop::Connection {
   Cursor hourglassCursor = None;
   bool sharedMemory = false;
   bool picturesShowable = false;
+  // The GC was made for an adopted window of another depth than the
+  // screen's (else it is the screen's default).
+  bool ownGc = false;
   std::int32_t twipsPerPixel = 15;
 
   Atom utf8String = None;
@@ -181,6 +207,14 @@ struct X11Desktop::Connection {
   int randrEventBase = -1;
   std::int32_t screenWidth = 0;
   std::int32_t screenHeight = 0;
+  // The window the first form takes over (OpenAdopting), until it has,
+  // and what kind of window it is (Made: no adopting desktop).
+  ::Window adoptable = None;
+  std::optional<FrameRateOverlay> frameRate;
+  Adoption adoptableKind = Adoption::Made;
+  // The read end of the pipe that SIGTERM and SIGINT write to, -1 while
+  // they are not watched.
+  int stopPipeRead = -1;
 
   [[nodiscard]] WindowRecord* Find(::Window id) noexcept;
   // The record of a window that is still loaded, or none.
@@ -192,6 +226,30 @@ struct X11Desktop::Connection {
   // The event loop and its waits (x11_desktop.cpp).
   void WaitAndDispatch();
   void WaitForNextFrame();
+  // Closes the connection and ends the process with status 0.
+  [[noreturn]] void EndProgram();
+
+  // The stop signals (x11_events.cpp): SIGTERM and SIGINT end the program
+  // from now on, through the wait and the dispatch; false, with the reason
+  // in why, without a pipe.
+  bool WatchStopSignals(std::string& why);
+  // Ends the program when one of the watched signals has come.
+  void EndIfStopSignalled();
+  // The signals' defaults back and the pipe closed, where they were watched.
+  void UnwatchStopSignals();
+
+  // An adopted window (x11_adopted_window.cpp).
+  // Picks the window of the choice (making the one of the desktop's own)
+  // and listens to it; false, with the reason in why, when it does not
+  // exist.
+  bool ChooseAdoptable(const WindowChoice& choice, std::string& why);
+  // The record of the first form, on the window chosen; none once taken.
+  [[nodiscard]] std::unique_ptr<WindowRecord> Adopt(FormEvents events);
+  // Whether the key is one that ends a window of the desktop's own (q or
+  // Escape; its close box ends it too).
+  [[nodiscard]] bool EndsOwnWindow(const WindowRecord& record, XKeyEvent& key) const;
+  void CountFrameRateTick();
+  void DrawFrameRate(WindowRecord& record);
 
   // Dispatch of X events (x11_events.cpp).
   void DispatchPending();

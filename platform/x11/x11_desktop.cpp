@@ -79,6 +79,14 @@
 //       the screen is given the new screen, and its Resize runs
 //   [X] End, a lost display and the last window's destruction end the
 //       process with status 0 at once
+//   [X] for a screen-saver host (OpenAdopting): the first form drawn in a
+//       window taken over, the host's by its id, the root, or one of the
+//       desktop's own that q, Escape and its close box end; its size
+//       followed, never sized, moved, raised, grabbed or given a cursor, no
+//       controls in it; the host's pace as the timers' shortest gap, the
+//       ticks per second drawn in a corner on request; SIGTERM and SIGINT
+//       through a pipe into the wait, ending with status 0 between two
+//       requests
 // Does not implement:
 //   [ ] a registry (OpenCurrentUserKey is always empty) and the two password
 //       services (absent), which X desktops do not have
@@ -88,8 +96,9 @@
 // The desktop's files: x11_events.cpp dispatches the X events, x11_window.cpp
 // and x11_form.cpp hold the forms' windows and their making, x11_paint.cpp
 // and x11_controls.cpp their painting, x11_mouse.cpp the pointer,
-// x11_screen.cpp what the screen tells and shows beyond the forms, and
-// x11_services.cpp the desktop's services beyond the forms.
+// x11_screen.cpp what the screen tells and shows beyond the forms,
+// x11_services.cpp the desktop's services beyond the forms, and
+// x11_adopted_window.cpp a window taken over for a host.
 #include "platform/x11/x11_desktop.h"
 
 #include <X11/XKBlib.h>
@@ -107,10 +116,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
 #include "platform/form/twips.h"
+#include "platform/random_generator.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_mouse.h"
 #include "platform/x11/x11_picture.h"
@@ -125,13 +136,6 @@ using Connection = X11Desktop::Connection;
 // The longest a wait sleeps without looking at the timers again.
 constexpr std::int64_t kLongestWaitMilliseconds = 60'000;
 constexpr std::int64_t kNanosecondsPerMillisecond = 1'000'000;
-
-// The clock of the timers and of the frame pacing.
-[[nodiscard]] std::int64_t SteadyNanoseconds() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // Whether a protocol error is one the desktop expects and handles where it
 // happens: a window that has gone (a host's, another client's, or the
@@ -217,20 +221,30 @@ void InternAtoms(Connection& x) {
 
 }  // namespace
 
+std::int64_t SteadyNanoseconds() noexcept {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // --- The connection ---
 
-Connection::Connection()
-    : timers(SteadyNanoseconds, kShortestTickGap,
+Connection::Connection(std::int64_t shortestTickGap)
+    : timers(SteadyNanoseconds, shortestTickGap,
              [this](WindowHandle owner) { return Live(ToXWindow(owner)) != nullptr; }) {}
 
 Connection::~Connection() {
+  UnwatchStopSignals();
   // Pictures detach from the server, so they go before the connection.
   forms.clear();
   for (auto& record : windows) {
     record->Form.CurrentPicture.reset();
     for (auto& control : record->Controls) control->CurrentPicture.reset();
   }
-  if (display != nullptr) XCloseDisplay(display);
+  if (display == nullptr) return;
+  if (frameRate && frameRate->Font != nullptr) XFreeFont(display, frameRate->Font);
+  if (ownGc) XFreeGC(display, gc);
+  XCloseDisplay(display);
 }
 
 WindowRecord* Connection::Find(::Window id) noexcept {
@@ -273,8 +287,14 @@ void Connection::WaitOnConnection(int timeout) {
   // into the queue, where poll would never see it.
   XFlush(display);
   if (!postedCloses.empty() || XEventsQueued(display, QueuedAlready) > 0) timeout = 0;
-  pollfd watched{ConnectionNumber(display), POLLIN, 0};
-  if (poll(&watched, 1, timeout) < 0 && errno != EINTR) _exit(0);
+  pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {stopPipeRead, POLLIN, 0}};
+  // A negative descriptor is not polled.
+  if (poll(watched, 2, timeout) < 0 && errno != EINTR) _exit(0);
+}
+
+void Connection::EndProgram() {
+  XCloseDisplay(display);
+  _exit(0);
 }
 
 // Blocks until an event comes or a tick is due, then runs what is pending.
@@ -306,8 +326,11 @@ void Connection::WaitForNextFrame() {
 
 // --- The desktop ---
 
-std::unique_ptr<X11Desktop> X11Desktop::Open(std::string argumentText,
-                                             const std::string& displayName) {
+namespace {
+
+// The connection to a display (empty name: $DISPLAY) with what every desktop
+// reads of it first; empty when the display cannot be opened.
+std::unique_ptr<Connection> Connect(const std::string& displayName, std::int64_t tickGap) {
   XSetErrorHandler(ReportProtocolError);
   XSetIOErrorHandler(EndOnLostConnection);
   XrmInitialize();
@@ -316,7 +339,7 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(std::string argumentText,
   // A program the desktop starts (a browser) must not inherit the connection.
   fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
 
-  auto x = std::make_unique<Connection>();
+  auto x = std::make_unique<Connection>(tickGap);
   x->display = display;
   x->screen = DefaultScreen(display);
   x->root = RootWindow(display, x->screen);
@@ -344,7 +367,35 @@ std::unique_ptr<X11Desktop> X11Desktop::Open(std::string argumentText,
   // held Space presses a button once.
   XkbSetDetectableAutoRepeat(display, True, nullptr);
   x->invisibleCursor = CreateInvisibleCursor(display, x->root);
+  return x;
+}
+
+}  // namespace
+
+std::unique_ptr<X11Desktop> X11Desktop::Open(std::string argumentText,
+                                             const std::string& displayName) {
+  auto x = Connect(displayName, kShortestTickGap);
+  if (!x) return nullptr;
   return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(argumentText), std::move(x)));
+}
+
+std::unique_ptr<X11Desktop> X11Desktop::OpenAdopting(const WindowChoice& window,
+                                                     std::int64_t tickGapNanoseconds,
+                                                     bool showFrameRate, std::string& why,
+                                                     const std::string& displayName) {
+  auto x = Connect(displayName, std::max<std::int64_t>(tickGapNanoseconds, 0));
+  if (!x) {
+    const char* name = displayName.empty() ? std::getenv("DISPLAY") : displayName.c_str();
+    why = std::string("cannot open display ") + (name != nullptr ? name : "(DISPLAY is not set)");
+    return nullptr;
+  }
+  if (!x->ChooseAdoptable(window, why) || !x->WatchStopSignals(why)) return nullptr;
+  if (showFrameRate) {
+    x->frameRate.emplace();
+    x->frameRate->Font = XLoadQueryFont(x->display, "fixed");
+    x->frameRate->CountStart = SteadyNanoseconds();
+  }
+  return std::unique_ptr<X11Desktop>(new X11Desktop({}, std::move(x)));
 }
 
 X11Desktop::X11Desktop(std::string argumentText, std::unique_ptr<Connection> connection)
@@ -370,10 +421,7 @@ void X11Desktop::RunEventLoop() {
   }
 }
 
-void X11Desktop::End() {
-  XCloseDisplay(x_->display);
-  _exit(0);
-}
+void X11Desktop::End() { x_->EndProgram(); }
 
 void X11Desktop::Yield() { x_->DispatchPendingOnYield(); }
 
@@ -412,9 +460,7 @@ void X11Desktop::Randomize() {
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
-  const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-                         static_cast<double>(now.tv_nsec) * 1e-9;
-  x_->generator.Seed(seconds);
+  x_->generator.Seed(SecondsSinceMidnight(local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec));
 }
 
 float X11Desktop::Rnd() { return x_->generator.NextSingle(); }

@@ -15,6 +15,15 @@
 
 namespace lumivane::platform::x11 {
 
+// The window a desktop opened for a screen-saver host takes over for its
+// form: one that another program made (named by its id), the root window,
+// or a window of the desktop's own that the user can close.
+struct WindowChoice {
+  enum class Kind { OwnWindow, GivenId, Root };
+  Kind Where = Kind::OwnWindow;
+  std::uint64_t Id = 0;  // with Kind::GivenId
+};
+
 class X11Desktop final : public Platform {
  public:
   // Connects to the display named by displayName (empty: $DISPLAY) for a
@@ -23,6 +32,21 @@ class X11Desktop final : public Platform {
   // status 0 at once.
   [[nodiscard]] static std::unique_ptr<X11Desktop> Open(std::string argumentText,
                                                         const std::string& displayName = {});
+  // The same for a screen-saver host: the program's first form is drawn in
+  // the window chosen rather than in one of its own.  The form is the
+  // window's size and follows it; it neither sizes, moves, raises nor grabs
+  // the window, changes its cursor or takes pointer input from it, and its
+  // design's controls are left out.  Its timers tick at most once every
+  // tickGapNanoseconds (the host's pace, in place of the desktop's 55 ms);
+  // showFrameRate draws the ticks per second in the window's bottom-left
+  // corner.  The window's end, SIGTERM and SIGINT end the process with
+  // status 0, between two X requests; in a window of its own, q, Escape and
+  // the close box end it too.  The argument text is empty, and later forms
+  // get no window.  Empty, with the reason in why, when the display cannot
+  // be opened or the window does not exist.
+  [[nodiscard]] static std::unique_ptr<X11Desktop> OpenAdopting(
+      const WindowChoice& window, std::int64_t tickGapNanoseconds, bool showFrameRate,
+      std::string& why, const std::string& displayName = {});
   ~X11Desktop() override;
   X11Desktop(const X11Desktop&) = delete;
   X11Desktop& operator=(const X11Desktop&) = delete;

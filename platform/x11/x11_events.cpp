@@ -1,13 +1,18 @@
 // Dispatch of X events to the program's windows: exposures, size changes,
 // the window manager's frame and close requests, the mouse, and the clicks
-// of labels and buttons.
+// of labels and buttons; and the stop signals of a desktop for a host, which
+// end the program from the dispatch.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/form/twips.h"
 #include "platform/x11/x11_connection.h"
@@ -66,7 +71,57 @@ namespace {
   return {nullptr, nullptr};
 }
 
+// SIGTERM and SIGINT on a desktop that watches them: the handler notes the
+// signal and wakes the wait on the connection through the pipe, and the
+// program ends from the dispatch, between two X requests, never inside one.
+// A signal handler reaches nothing else, so these two are the process's.
+volatile std::sig_atomic_t stopSignalled = 0;
+int stopPipeWrite = -1;
+
+void OnStopSignal(int /*signal*/) {
+  const int saved = errno;
+  stopSignalled = 1;
+  const char byte = 1;
+  (void)!write(stopPipeWrite, &byte, 1);
+  errno = saved;
+}
+
 }  // namespace
+
+// --- The stop signals ---
+
+bool X11Desktop::Connection::WatchStopSignals(std::string& why) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+    why = "cannot make a pipe";
+    return false;
+  }
+  stopPipeRead = ends[0];
+  stopPipeWrite = ends[1];
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  return true;
+}
+
+void X11Desktop::Connection::EndIfStopSignalled() {
+  if (stopSignalled != 0) EndProgram();
+}
+
+void X11Desktop::Connection::UnwatchStopSignals() {
+  if (stopPipeRead < 0) return;
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
+  close(stopPipeRead);
+  close(stopPipeWrite);
+  stopPipeRead = -1;
+  stopPipeWrite = -1;
+}
+
+// --- The events ---
 
 // Runs every event that is already there, then the posted close requests
 // and the ticks that are due.  Never blocks.
@@ -84,9 +139,7 @@ void X11Desktop::Connection::DispatchPendingOnYield() {
   // call: both wait for kYieldReadGap after the last, so the requests go out
   // in full buffers, and input still comes through within a millisecond.
   constexpr std::int64_t kYieldReadGap = 1'000'000;
-  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count();
+  const std::int64_t now = SteadyNanoseconds();
   if (now >= nextYieldRead) {
     nextYieldRead = now + kYieldReadGap;
     DispatchPending();
@@ -101,6 +154,7 @@ void X11Desktop::Connection::DispatchPendingOnYield() {
 }
 
 void X11Desktop::Connection::RunPosted() {
+  EndIfStopSignalled();
   RetryGrabs();
   while (!postedCloses.empty()) {
     const ::Window id = postedCloses.front();
@@ -116,13 +170,19 @@ void X11Desktop::Connection::Dispatch(XEvent& event) {
     return;
   }
   // What happens to the root's children: only a topmost window listens.
+  // The root itself may be an adopted form's window.
   if (event.xany.window == root) {
     OnRootEvent(event);
-    return;
+    if (Live(root) == nullptr) return;
   }
   WindowRecord* record = Live(event.xany.window);
   switch (event.type) {
     case KeyPress:
+      if (record != nullptr && EndsOwnWindow(*record, event.xkey)) {
+        Destroy(*record);
+        break;
+      }
+      [[fallthrough]];
     case KeyRelease:
       if (record != nullptr) OnKey(*record, event.xkey);
       break;
@@ -166,7 +226,13 @@ void X11Desktop::Connection::Dispatch(XEvent& event) {
     case ClientMessage:
       if (record == nullptr || event.xclient.message_type != wmProtocols) break;
       if (static_cast<Atom>(event.xclient.data.l[0]) == wmDeleteWindow) {
-        Close(*record);
+        // The close box of a window the desktop made in a host's stead
+        // ends it, whatever the form's design.
+        if (record->Adopted == Adoption::Own) {
+          Destroy(*record);
+        } else {
+          Close(*record);
+        }
       } else if (static_cast<Atom>(event.xclient.data.l[0]) == wmTakeFocus) {
         TakeFocus(*record, static_cast<Time>(event.xclient.data.l[1]));
       }

@@ -223,6 +223,15 @@ void AddImages(WindowRecord& record, const FormDesign& design, const FormLayout&
 
 std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEvents events) {
   Connection& x = *x_;
+  // A desktop for a host's window gives that window to its first form,
+  // without the design's controls, and no window to later ones.
+  if (x.adoptableKind != Adoption::Made) {
+    std::unique_ptr<WindowRecord> adopted = x.Adopt(std::move(events));
+    if (!adopted) return nullptr;
+    const ::Window id = adopted->Id;
+    x.windows.push_back(std::move(adopted));
+    return std::make_unique<X11Window>(x, id);
+  }
   const FormLayout layout = LayOutForm(design, x.Scale());
   std::unique_ptr<WindowRecord> record = NewRecord(x, design, std::move(events), layout);
   record->Id = CreateFormWindow(x, *record);

@@ -7,7 +7,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -30,12 +29,6 @@ constexpr std::int64_t kGrabPatience = 2'000'000'000;  // nanoseconds
 constexpr unsigned kGrabbedPointerEvents =
     PointerMotionMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask;
 
-[[nodiscard]] std::int64_t Now() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 // --- A topmost window ---
@@ -45,7 +38,7 @@ void Connection::HoldInput(WindowRecord& record) {
     if (const WindowRecord* other = Live(grabWindow)) ReleaseInput(*other);
   }
   grabWindow = record.Id;
-  const std::int64_t now = Now();
+  const std::int64_t now = SteadyNanoseconds();
   nextGrabTry = now;
   grabGiveUp = now + kGrabPatience;
   if (!watchingRoot) {
@@ -57,7 +50,7 @@ void Connection::HoldInput(WindowRecord& record) {
 
 void Connection::RetryGrabs() {
   if (grabWindow == None || grabGiveUp == 0) return;
-  const std::int64_t now = Now();
+  const std::int64_t now = SteadyNanoseconds();
   if (now < nextGrabTry) return;
   const WindowRecord* record = Live(grabWindow);
   if (record == nullptr || !record->Form.Visible) {
@@ -85,7 +78,7 @@ void Connection::RetryGrabs() {
 
 std::optional<std::int64_t> Connection::NanosecondsToNextGrabTry() const {
   if (grabWindow == None || grabGiveUp == 0) return std::nullopt;
-  return std::max<std::int64_t>(nextGrabTry - Now(), 0);
+  return std::max<std::int64_t>(nextGrabTry - SteadyNanoseconds(), 0);
 }
 
 void Connection::ReleaseInput(const WindowRecord& record) {

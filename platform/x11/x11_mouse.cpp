@@ -117,6 +117,8 @@ Cursor CreateInvisibleCursor(Display* display, ::Window root) {
 // hidden, else the screen-wide hourglass, else each control's own icon
 // where it has one and the arrow elsewhere.
 void X11Desktop::Connection::ApplyCursor(const WindowRecord& record) {
+  // An adopted window's cursor is its owner's.
+  if (record.Adopted != Adoption::Made) return;
   const auto apply = [this](::Window id, Cursor own) {
     if (cursorCount < 0) {
       XDefineCursor(display, id, invisibleCursor);

@@ -45,6 +45,7 @@ void X11Desktop::Connection::Paint(WindowRecord& record, const PixelBox& box) {
   if (showsPicture) picture->Present(record.Id, gc, area);
   for (const ImagePlacement& placement : record.Images) DrawImage(record, placement, area);
   DrawControls(record, area);
+  if (record.Adopted != Adoption::Made) DrawFrameRate(record);
 }
 
 void X11Desktop::Connection::PaintAll(WindowRecord& record) {

@@ -83,15 +83,20 @@ FormState* X11Window::State() noexcept {
   return record != nullptr ? &record->Form : nullptr;
 }
 
+WindowRecord* X11Window::MadeRecord() noexcept {
+  WindowRecord* record = x_.Live(id_);
+  return record != nullptr && record->Adopted == Adoption::Made ? record : nullptr;
+}
+
 void X11Window::SetSize(std::int32_t width, std::int32_t height) {
-  if (auto* record = x_.Live(id_)) {
+  if (auto* record = MadeRecord()) {
     x_.SetInnerSize(*record, TwipsToPixels(width, x_.twipsPerPixel),
                     TwipsToPixels(height, x_.twipsPerPixel));
   }
 }
 
 void X11Window::MoveTo(std::int32_t left, std::int32_t top) {
-  auto* record = x_.Live(id_);
+  auto* record = MadeRecord();
   if (record == nullptr) return;
   record->Form.Left = left;
   record->Form.Top = top;
@@ -105,7 +110,7 @@ void X11Window::MoveTo(std::int32_t left, std::int32_t top) {
 }
 
 void X11Window::SetWindowState(WindowState state) {
-  auto* record = x_.Live(id_);
+  auto* record = MadeRecord();
   if (record == nullptr) return;
   record->Form.State = state;
   if (state == WindowState::Minimised && record->Form.Visible) {
@@ -117,8 +122,11 @@ void X11Window::Show() {
   auto* record = x_.Live(id_);
   if (record == nullptr) return;
   record->FocusWanted = record->Managed;
-  XMapRaised(x_.display, id_);
-  XFlush(x_.display);
+  // A foreign window is shown, or not, by its owner.
+  if (record->Adopted != Adoption::Foreign) {
+    XMapRaised(x_.display, id_);
+    XFlush(x_.display);
+  }
   MarkShown(record->Form);
 }
 
@@ -132,7 +140,7 @@ void X11Window::ShowModal() {
 }
 
 void X11Window::Hide() {
-  auto* record = x_.Live(id_);
+  auto* record = MadeRecord();
   if (record == nullptr) return;
   record->Form.Visible = false;
   x_.ReleaseInput(*record);
@@ -246,7 +254,7 @@ bool X11Window::SetControlMouseIcon(std::string_view control,
 }
 
 bool X11Window::SetTopmost() {
-  auto* record = x_.Live(id_);
+  auto* record = MadeRecord();
   if (record == nullptr) return false;
   // A borderless window that covers the whole screen and is kept above the
   // rest is the saver's: the keyboard and the pointer are its own while it
@@ -280,7 +288,16 @@ bool X11Window::SetTopmost() {
 
 std::unique_ptr<Timer> X11Window::CreateTimer(std::int32_t intervalMilliseconds,
                                               std::function<void()> tick) {
-  return x_.timers.Create(ToHandle(id_), intervalMilliseconds, std::move(tick));
+  const auto* record = x_.Live(id_);
+  if (record == nullptr || record->Adopted == Adoption::Made || !x_.frameRate) {
+    return x_.timers.Create(ToHandle(id_), intervalMilliseconds, std::move(tick));
+  }
+  // The frame rate an adopted window shows counts its ticks.
+  return x_.timers.Create(ToHandle(id_), intervalMilliseconds,
+                          [&x = x_, handler = std::move(tick)] {
+                            if (handler) handler();
+                            x.CountFrameRateTick();
+                          });
 }
 
 // --- The window's records ---
@@ -405,7 +422,12 @@ void Connection::Forget(WindowRecord& record) {
 void Connection::Destroy(WindowRecord& record) {
   if (record.Released) return;
   Forget(record);
-  XDestroyWindow(display, record.Id);
+  if (record.Adopted == Adoption::Foreign) {
+    // A foreign window stays its owner's; the desktop stops listening.
+    XSelectInput(display, record.Id, NoEventMask);
+  } else {
+    XDestroyWindow(display, record.Id);
+  }
   XFlush(display);
 }
 

@@ -74,6 +74,9 @@ class X11Window final : public FormWindow {
   [[nodiscard]] TwipsScale Scale() const noexcept override { return x_.Scale(); }
 
  private:
+  // The record of a loaded window that the desktop made for the form; none
+  // for an adopted one, which is never sized, moved, hidden or raised.
+  [[nodiscard]] WindowRecord* MadeRecord() noexcept;
   // The persistent image at the window's size, made or remade for a line.
   void PreparePersistent(WindowRecord& record);
 
