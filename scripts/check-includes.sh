@@ -5,8 +5,8 @@
 # - platform/ outside its backends includes only platform/;
 # - program/ includes nothing above it; saver/ and settings/ include neither
 #   each other nor startup/, their tests included;
-# - a backend (platform/fake, platform/x11, platform/win32) and the system's
-#   own headers are included only inside the backend's folder, by the
+# - a backend (a folder of platform/ other than form/ and testing/: fake,
+#   x11, win32, ...) and the system's own headers are included only inside the backend's folder, by the
 #   factory that picks it, and by tests and benchmarks;
 # - production code never includes a testing/ header.
 # Prints each wrong include as "file:line: ..." and fails when there is one.
@@ -32,10 +32,19 @@ is_test_side() {
   return 1
 }
 
+# The backends are the folders of platform/ but the parts they share.
+shared_platform_folders=(form testing)
+
 backend_of() {  # the backend folder a path lies in, or nothing
   case "$1" in
-    platform/fake/* | platform/x11/* | platform/win32/*) echo "${1%%/*}/$(echo "$1" | cut -d/ -f2)" ;;
+    platform/*/*) ;;
+    *) return 0 ;;
   esac
+  local folder
+  folder=$(echo "$1" | cut -d/ -f2)
+  local shared
+  for shared in "${shared_platform_folders[@]}"; do [ "$folder" = "$shared" ] && return 0; done
+  echo "platform/$folder"
 }
 
 is_factory() {
