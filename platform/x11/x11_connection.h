@@ -21,6 +21,7 @@
 #include "platform/form/form_state.h"
 #include "platform/form/frame_pacer.h"
 #include "platform/form/timer_table.h"
+#include "platform/form/twips.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/platform.h"
 #include "platform/random_generator.h"
@@ -163,7 +164,7 @@ struct X11Desktop::Connection {
   // The GC was made for an adopted window of another depth than the
   // screen's (else it is the screen's default).
   bool ownGc = false;
-  std::int32_t twipsPerPixel = 15;
+  std::int32_t twipsPerPixel = kDefaultTwipsPerPixel;
 
   Atom utf8String = None;
   Atom netWmName = None;

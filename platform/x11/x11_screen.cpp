@@ -13,6 +13,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/form/twips.h"
+
 namespace lumivane::platform::x11 {
 
 namespace {
@@ -24,7 +26,7 @@ namespace {
 }  // namespace
 
 std::int32_t TwipsPerPixelOf(Display* display) {
-  constexpr std::int32_t kDefault = 15;  // 96 dots per inch
+  constexpr std::int32_t kDefault = kDefaultTwipsPerPixel;
   const char* resources = XResourceManagerString(display);
   if (resources == nullptr) return kDefault;
   XrmDatabase database = XrmGetStringDatabase(resources);
@@ -37,8 +39,9 @@ std::int32_t TwipsPerPixelOf(Display* display) {
     char* end = nullptr;
     const double dpi = std::strtod(text.c_str(), &end);
     // A resolution from 1 to 1440 dots per inch gives 1 to 1440 twips.
-    if (end != text.c_str() && std::isfinite(dpi) && dpi >= 1.0 && dpi <= 1440.0) {
-      twips = std::max(1, static_cast<std::int32_t>(std::nearbyint(1440.0 / dpi)));
+    constexpr double kPerInch = kTwipsPerInch;
+    if (end != text.c_str() && std::isfinite(dpi) && dpi >= 1.0 && dpi <= kPerInch) {
+      twips = std::max(1, static_cast<std::int32_t>(std::nearbyint(kPerInch / dpi)));
     }
   }
   XrmDestroyDatabase(database);

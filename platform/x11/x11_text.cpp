@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/form/twips.h"
+
 namespace lumivane::platform::x11 {
 
 namespace {
@@ -40,7 +42,7 @@ std::unique_ptr<TextFont> TextFont::Open(Display* display, int screen, const Fon
       FcPatternAddString(pattern, FC_FAMILY, Text(family));
     FcPatternAddString(pattern, FC_LANG, Text("ja"));
   }
-  const double dotsPerInch = 1440.0 / std::max(twipsPerPixel, 1);
+  const double dotsPerInch = static_cast<double>(kTwipsPerInch) / std::max(twipsPerPixel, 1);
   const double pixels =
       std::clamp(static_cast<double>(design.Size), 1.0, 1000.0) * dotsPerInch / 72.0;
   FcPatternAddDouble(pattern, FC_PIXEL_SIZE, std::nearbyint(pixels));
