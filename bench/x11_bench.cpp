@@ -37,7 +37,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -402,18 +401,21 @@ BENCHMARK_REGISTER_F(OnXvfb, RunningCpuSettings)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-// The hack of the same build: hack/lumivane-hack beside app/lumivane.
+// The hack of the same build, as the build names it; none where it has none.
 std::string Hack() {
   const char* chosen = std::getenv("LUMIVANE_BENCH_HACK");
   if (chosen != nullptr && *chosen != '\0') return chosen;
-  const std::filesystem::path program(LUMIVANE_PROGRAM);
-  return (program.parent_path().parent_path() / "hack" / "lumivane-hack").string();
+#ifdef LUMIVANE_HACK
+  return LUMIVANE_HACK;
+#else
+  return {};
+#endif
 }
 
 BENCHMARK_DEFINE_F(OnXvfb, RunningCpuHack)(benchmark::State& state) {
   if (!desktop) return;
-  if (access(Hack().c_str(), X_OK) != 0) {
-    state.SkipWithError("lumivane-hack is not built beside the program");
+  if (Hack().empty() || access(Hack().c_str(), X_OK) != 0) {
+    state.SkipWithError("this build has no lumivane-hack");
     return;
   }
   // On the root window, as a host without a window of its own runs it; the
