@@ -21,9 +21,9 @@ namespace lumivane {
 
 namespace {
 
+using platform::ShownImage;
 using platform::fake::FakeDesktop;
 using platform::fake::ProgramState;
-using platform::fake::ScreenImage;
 using testing_support::Below;
 
 constexpr int kPasses = 500;
@@ -68,7 +68,7 @@ class SaverRun {
   }
   // Whether the screen shows exactly the surface (its rows flipped).
   bool ScreenShowsSurface() const {
-    const ScreenImage& image = desktop_.Screen(window_);
+    const ShownImage& image = desktop_.Screen(window_);
     const PixelSurface& s = Surface();
     if (image.Width != s.Width || image.Height != s.Height) return false;
     for (std::int32_t y = 0; y < s.Height; ++y) {

@@ -15,11 +15,11 @@
 namespace lumivane {
 namespace {
 
+using platform::ShownImage;
 using platform::fake::FakeDesktop;
 using platform::fake::kMillisecond;
 using platform::fake::PointerKind;
 using platform::fake::ProgramState;
-using platform::fake::ScreenImage;
 using testing_support::Below;
 using testing_support::DialogRun;
 using testing_support::RedDisc;
@@ -35,7 +35,7 @@ constexpr std::int32_t kCentreColumn = 122;
 constexpr std::int32_t kRowAtPhaseZero = 35;
 constexpr std::int32_t kRowAtPhasePi = 136;
 
-std::vector<std::uint32_t> Pixels(const ScreenImage& image) { return image.Pixels; }
+std::vector<std::uint32_t> Pixels(const ShownImage& image) { return image.Pixels; }
 
 // --- The window ---
 
@@ -195,7 +195,7 @@ TEST(SettingsWindow, TheGradientDrawsOneLinePerRowZeroToScaleHeight) {
   };
   const std::vector<Row> rows = {{0, 0},     {10, 24},   {70, 154}, {141, 220},
                                  {142, 220}, {212, 156}, {282, 2},  {283, 0}};
-  const ScreenImage& screen = run.Desktop().Screen(run.Window());
+  const ShownImage& screen = run.Desktop().Screen(run.Window());
   for (const Row& row : rows) {
     const std::uint32_t colour = row.Level << 16U | row.Level << 8U | (row.Level + 30U);
     EXPECT_EQ(lines[static_cast<std::size_t>(row.Y)].LineColour, colour) << row.Y;

@@ -57,7 +57,7 @@ const platform::DecodedImage& Preview() {
 // The number of pixels of the pane's screen that are not what the host
 // should see: the picture at its own size from the top-left corner, cut off
 // at the pane's edges, and white around it.
-std::int64_t WrongPixels(const platform::fake::ScreenImage& screen) {
+std::int64_t WrongPixels(const platform::ShownImage& screen) {
   const platform::DecodedImage& picture = Preview();
   std::int64_t wrong = 0;
   for (std::int32_t y = 0; y < screen.Height; ++y) {

@@ -15,7 +15,7 @@ namespace {
   return static_cast<std::int64_t>(std::lrint(std::clamp(static_cast<double>(value), -1e9, 1e9)));
 }
 
-void DrawImage(const DecodedImage& picture, const ImageBounds& bounds, ScreenImage& screen) {
+void DrawImage(const DecodedImage& picture, const ImageBounds& bounds, ShownImage& screen) {
   const std::int64_t left = EdgePixel(bounds.Left);
   const std::int64_t top = EdgePixel(bounds.Top);
   // The picture keeps its own size and is cut off at the control's edges.
@@ -62,10 +62,8 @@ void ReleaseControl(WindowRecord& window, std::string_view name, bool inside) {
 }
 
 void DrawImageControls(WindowRecord& window) {
-  for (std::size_t i = 0; i < window.Images.size(); ++i) {
-    if (const auto& picture = window.ImagePictures[i]) {
-      DrawImage(*picture, window.Images[i], window.Image);
-    }
+  for (const ImagePlacement& placed : window.Images) {
+    if (placed.Image) DrawImage(*placed.Image, placed.Place, window.Image);
   }
 }
 

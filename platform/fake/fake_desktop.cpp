@@ -209,13 +209,13 @@ void FakeDesktop::PostTick() {
 
 WindowHandle FakeDesktop::AddForeignWindow(std::string title, ScreenRect rect) {
   auto record = std::make_unique<WindowRecord>();
-  record->Handle = NewHandle();
+  record->Id = NewHandle();
   record->Design.Title = std::move(title);
   record->Foreign = true;
   record->Form.Visible = true;
   record->ForeignRect = rect;
-  const WindowHandle handle = record->Handle;
-  windows_.push_back(std::move(record));
+  const WindowHandle handle = record->Id;
+  windows_.Add(std::move(record));
   return handle;
 }
 
@@ -225,7 +225,7 @@ void FakeDesktop::DestroyWindow(WindowHandle window) {
   std::vector<WindowHandle> doomed{window};
   for (std::size_t i = 0; i < doomed.size(); ++i) {
     for (const auto& record : windows_) {
-      if (record->Form.Alive && record->Parent == doomed[i]) doomed.push_back(record->Handle);
+      if (record->Form.Alive && record->Parent == doomed[i]) doomed.push_back(record->Id);
     }
   }
   for (const WindowHandle handle : doomed) {
@@ -276,17 +276,15 @@ void FakeDesktop::WaitForNextFrame() {
   RunPendingEvents();
 }
 
-void FakeDesktop::ShowModal(WindowHandle window) {
-  Record("ShowModal(" + std::to_string(window) + ")");
-  if (WindowRecord* record = Find(window)) MarkShown(record->Form);
-  for (;;) {
-    RunPendingEvents();
-    const auto* record = Find(window);
-    if (Over() || record == nullptr || !record->Form.Alive || !record->Form.Visible) return;
-    // With nothing pending and nothing to come, the program would wait for
-    // the user for ever.
-    if (!RunNextScheduled(std::nullopt)) throw RunStopped{};
-  }
+bool FakeDesktop::DispatchInModal(WindowHandle window) {
+  RunPendingEvents();
+  if (Over()) return false;
+  const auto* record = Find(window);
+  if (record == nullptr || !record->Form.Alive || !record->Form.Visible) return true;
+  // With nothing pending and nothing to come, the program would wait for
+  // the user for ever.
+  if (!RunNextScheduled(std::nullopt)) throw RunStopped{};
+  return true;
 }
 
 void FakeDesktop::AdvanceClock(std::int64_t at) {
@@ -476,16 +474,9 @@ std::string FakeDesktop::Quoted(std::string_view text) {
   return quoted;
 }
 
-const WindowRecord* FakeDesktop::Find(WindowHandle window) const {
-  for (const auto& record : windows_) {
-    if (record->Handle == window) return record.get();
-  }
-  return nullptr;
-}
+const WindowRecord* FakeDesktop::Find(WindowHandle window) const { return windows_.Find(window); }
 
-WindowRecord* FakeDesktop::Find(WindowHandle window) {
-  return const_cast<WindowRecord*>(std::as_const(*this).Find(window));
-}
+WindowRecord* FakeDesktop::Find(WindowHandle window) { return windows_.Find(window); }
 
 WindowHandle FakeDesktop::NewHandle() noexcept {
   const WindowHandle handle = nextHandle_;

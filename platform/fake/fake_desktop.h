@@ -94,7 +94,7 @@
 
 namespace lumivane::platform::fake {
 
-// What the tests read of a window's screen and drawing (ScreenImage,
+// What the tests read of a window's screen and drawing (ShownImage,
 // DrawnLine, ImageBounds) comes with fake_picture.h and fake_records.h.
 
 // What End throws.  Deliberately not derived from std::exception, so that no
@@ -281,7 +281,7 @@ class FakeDesktop final : public Platform {
   [[nodiscard]] bool IsLoaded(WindowHandle window) const;
   [[nodiscard]] bool IsVisible(WindowHandle window) const;
   [[nodiscard]] bool IsTopmost(WindowHandle window) const;
-  [[nodiscard]] const ScreenImage& Screen(WindowHandle window) const;
+  [[nodiscard]] const ShownImage& Screen(WindowHandle window) const;
   [[nodiscard]] const Picture* PictureOf(WindowHandle window) const;
   [[nodiscard]] Picture* PictureOf(WindowHandle window);
   // Where the window's image controls stand; empty for a window it does not know.
@@ -294,7 +294,7 @@ class FakeDesktop final : public Platform {
   [[nodiscard]] const FormDesign* DesignOf(WindowHandle window) const;
   // A picture box's inner area as shown, its picture, and the display-clock
   // times of its refreshes.
-  [[nodiscard]] const ScreenImage& BoxScreen(WindowHandle window, std::string_view box) const;
+  [[nodiscard]] const ShownImage& BoxScreen(WindowHandle window, std::string_view box) const;
   [[nodiscard]] const Picture* BoxPictureOf(WindowHandle window, std::string_view box) const;
   [[nodiscard]] std::vector<std::int64_t> BoxRefreshTimes(WindowHandle window,
                                                           std::string_view box) const;
@@ -348,7 +348,6 @@ class FakeDesktop final : public Platform {
 
  private:
   friend class FakeWindow;
-  friend class FakePictureBox;
   friend class FakeRegistryKey;
 
   [[nodiscard]] static std::string Quoted(std::string_view text);
@@ -357,7 +356,10 @@ class FakeDesktop final : public Platform {
   void RunGuarded(const Step& step);
   void RunPendingEvents();
   void Dispatch(const Event& event);
-  void ShowModal(WindowHandle window);
+  // One wait of a modal show of the window: the pending events, then the
+  // next scheduled action while the window shows; false once the run is
+  // over.
+  bool DispatchInModal(WindowHandle window);
   // Moves the clock on to `at`, stopping the run where that passes the stop
   // time.
   void AdvanceClock(std::int64_t at);
@@ -376,7 +378,7 @@ class FakeDesktop final : public Platform {
   TwipsScale scale_;
   ProgramState state_ = ProgramState::NotStarted;
 
-  std::vector<std::unique_ptr<WindowRecord>> windows_;
+  FormRegistry<WindowRecord> windows_;
   // On the display clock, at the pace of every desktop; the clock counts
   // only in the clocked mode, else ticks come as the test posts them.  A
   // timer's owner counts as loaded while its window record is alive.
@@ -418,7 +420,7 @@ class FakeDesktop final : public Platform {
   std::int64_t refreshedPixels_ = 0;
   std::int64_t bitBltCount_ = 0;
   WindowHandle nextHandle_ = 0x10010;
-  const ScreenImage noScreen_;  // what Screen gives for a window it does not know
+  const ShownImage noScreen_;  // what Screen gives for a window it does not know
 
   // Last, so that the forms go first: their windows, timers and keys refer
   // back to every member above.

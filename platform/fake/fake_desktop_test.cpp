@@ -27,7 +27,7 @@ struct DesktopWithWindow {
       Win->Show();
     });
   }
-  const ScreenImage& Screen() const { return Desktop.Screen(Win->Handle()); }
+  const ShownImage& Screen() const { return Desktop.Screen(Win->Handle()); }
 };
 
 TEST(FakeDesktop, RefreshShowsTheBottomUpPictureTopDown) {
@@ -49,7 +49,7 @@ TEST(FakeDesktop, BitBltMovesScreenPixelsAndClipsAtTheEdges) {
   std::iota(bits.begin(), bits.end(), 0U);
   d.Win->SetPicture(std::move(picture));
   d.Win->Refresh();
-  const ScreenImage before = d.Screen();
+  const ShownImage before = d.Screen();
   // One pixel right and down, from a source that starts left of the window:
   // overlapping source and target copy as if through a buffer.
   d.Win->BitBlt(-1 + 1, -2 + 1, 256, 256, -1, -2);
@@ -236,7 +236,7 @@ TEST(FakeDesktop, ImageControlsShowTheirPictureUncutOnlyInsideTheControl) {
   });
   const auto expect = [&](std::int32_t left, std::int32_t top, std::int32_t right,
                           std::int32_t bottom) {
-    const ScreenImage& screen = desktop.Screen(win->Handle());
+    const ShownImage& screen = desktop.Screen(win->Handle());
     ASSERT_EQ(screen.Width, 10);
     ASSERT_EQ(screen.Height, 8);
     for (std::int32_t y = 0; y < 8; ++y) {

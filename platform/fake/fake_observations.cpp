@@ -16,7 +16,7 @@ int FakeDesktop::CountCalls(std::string_view prefix) const {
 
 WindowHandle FakeDesktop::WindowTitled(std::string_view title) const {
   for (const auto& record : windows_) {
-    if (record->Form.Alive && record->Design.Title == title) return record->Handle;
+    if (record->Form.Alive && record->Design.Title == title) return record->Id;
   }
   return 0;
 }
@@ -36,7 +36,7 @@ bool FakeDesktop::IsTopmost(WindowHandle window) const {
   return record != nullptr && record->Topmost;
 }
 
-const ScreenImage& FakeDesktop::Screen(WindowHandle window) const {
+const ShownImage& FakeDesktop::Screen(WindowHandle window) const {
   const WindowRecord* record = Find(window);
   return record != nullptr ? record->Image : noScreen_;
 }
@@ -52,7 +52,10 @@ Picture* FakeDesktop::PictureOf(WindowHandle window) {
 
 std::vector<ImageBounds> FakeDesktop::ImagesOf(WindowHandle window) const {
   const WindowRecord* record = Find(window);
-  return record != nullptr ? record->Images : std::vector<ImageBounds>{};
+  std::vector<ImageBounds> places;
+  if (record == nullptr) return places;
+  for (const ImagePlacement& placed : record->Images) places.push_back(placed.Place);
+  return places;
 }
 
 std::uint32_t FakeDesktop::WindowStyle(WindowHandle window) const {
@@ -78,7 +81,7 @@ namespace {
 
 }  // namespace
 
-const ScreenImage& FakeDesktop::BoxScreen(WindowHandle window, std::string_view box) const {
+const ShownImage& FakeDesktop::BoxScreen(WindowHandle window, std::string_view box) const {
   const BoxRecord* found = BoxOf(Find(window), box);
   return found != nullptr ? found->Image : noScreen_;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/fake/fake_picture.h"
 #include "platform/form/form_layout.h"
+#include "platform/form/form_record.h"
 #include "platform/form/form_state.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/platform.h"
@@ -37,32 +38,21 @@ struct ControlRecord {
   std::span<const std::uint8_t> MouseIcon;
 };
 
-struct BoxRecord {
+struct BoxRecord : ControlFields {
   BoxPlace Place;
-  ScreenImage Image;  // the inner area
-  std::unique_ptr<Picture> CurrentPicture;
-  // The screen no longer follows the picture (a new picture): the next
-  // refresh shows all of it.
-  bool ScreenStale = true;
+  ShownImage Image;  // the inner area
   std::vector<std::int64_t> RefreshTimes;
 };
 
-struct WindowRecord {
-  WindowHandle Handle = 0;
+struct WindowRecord : FormRecord {
+  WindowHandle Id = 0;
   FormDesign Design;
-  FormState Form;
   bool Foreign = false;
   bool Topmost = false;
   std::uint32_t Style = 0;
   WindowHandle Parent = 0;
   ScreenRect ForeignRect;  // where a foreign window stands
-  ScreenImage Image;
-  // As a box's: after a new picture or a BitBlt.
-  bool ScreenStale = true;
-  std::vector<ImageBounds> Images;  // one per image control of the design
-  // The image controls' pictures, decoded once; empty where the bytes are
-  // no JPEG.
-  std::vector<std::optional<DecodedImage>> ImagePictures;
+  ShownImage Image;
   // Labels, then buttons, then picture boxes, each in the order of the
   // design; the window's ControlPress holds an index of this.
   std::vector<ControlRecord> Controls;

@@ -50,17 +50,14 @@ void AddBoxes(WindowRecord& window, const FormLayout& layout) {
   for (std::size_t i = 0; i < layout.Boxes.size(); ++i) {
     auto box = std::make_unique<BoxRecord>();
     box->Place = layout.Boxes[i];
+    box->Type = ControlFields::Kind::PictureBox;
+    box->Name = box->Place.Control.Name;
+    box->Bounds = box->Place.Control.Bounds;
+    box->InnerWidth = box->Place.InnerWidth;
+    box->InnerHeight = box->Place.InnerHeight;
     ResetScreen(box->Image, box->Place.InnerWidth, box->Place.InnerHeight,
                 window.Design.PictureBoxes[i].BackColour);
     window.Boxes.push_back(std::move(box));
-  }
-}
-
-// Image controls start where the design puts them.
-void AddImages(WindowRecord& window, const FormLayout& layout) {
-  window.Images = layout.Images;
-  for (const ImageDesign& image : window.Design.Images) {
-    window.ImagePictures.push_back(DecodeJpeg(image.Jpeg));
   }
 }
 
@@ -82,7 +79,7 @@ std::unique_ptr<Window> FakeDesktop::CreateForm(const FormDesign& design, FormEv
     return nullptr;
   }
   auto record = std::make_unique<WindowRecord>();
-  record->Handle = NewHandle();
+  record->Id = NewHandle();
   // The layout views the names of the record's own copy of the design.
   record->Design = design;
   record->Form.Events = std::move(events);
@@ -92,232 +89,138 @@ std::unique_ptr<Window> FakeDesktop::CreateForm(const FormDesign& design, FormEv
   SizeInnerArea(*record, layout);
   AddControls(*record, layout);
   AddBoxes(*record, layout);
-  AddImages(*record, layout);
-  const WindowHandle handle = record->Handle;
-  windows_.push_back(std::move(record));
-  return std::make_unique<FakeWindow>(*this, handle);
-}
-
-// --- FakePictureBox ---
-
-float FakePictureBox::ScaleWidth() const noexcept {
-  const BoxRecord* box = Box();
-  return box != nullptr ? static_cast<float>(box->Place.InnerWidth) : 0.0f;
-}
-
-float FakePictureBox::ScaleHeight() const noexcept {
-  const BoxRecord* box = Box();
-  return box != nullptr ? static_cast<float>(box->Place.InnerHeight) : 0.0f;
-}
-
-void FakePictureBox::SetPicture(std::unique_ptr<Picture> picture) {
-  BoxRecord* box = LiveBox();
-  if (box == nullptr || picture == nullptr) return;
-  box->CurrentPicture = std::move(picture);
-  box->ScreenStale = true;
-}
-
-Picture* FakePictureBox::CurrentPicture() noexcept {
-  BoxRecord* box = Box();
-  return box != nullptr ? box->CurrentPicture.get() : nullptr;
-}
-
-void FakePictureBox::Refresh() {
-  BoxRecord* box = LiveBox();
-  if (box == nullptr) return;
-  ++desktop_.refreshCount_;
-  box->RefreshTimes.push_back(desktop_.now_);
-  box->ScreenStale = false;
-  if (!box->CurrentPicture) return;
-  ShowPicture(*box->CurrentPicture, box->Image);
-  desktop_.refreshedPixels_ += std::int64_t{box->Image.Width} * box->Image.Height;
-}
-
-void FakePictureBox::RefreshAreas(std::span<const ScreenRect> areas) {
-  BoxRecord* box = LiveBox();
-  if (box == nullptr) return;
-  if (box->ScreenStale) {
-    Refresh();
-    return;
-  }
-  ++desktop_.refreshCount_;
-  box->RefreshTimes.push_back(desktop_.now_);
-  if (!box->CurrentPicture) return;
-  for (const ScreenRect& area : areas) {
-    desktop_.refreshedPixels_ += ShowPictureArea(*box->CurrentPicture, box->Image, area);
-  }
-}
-
-BoxRecord* FakePictureBox::Box() const noexcept {
-  WindowRecord* record = desktop_.Find(window_);
-  return record != nullptr ? record->Boxes[index_].get() : nullptr;
-}
-
-BoxRecord* FakePictureBox::LiveBox() const noexcept {
-  WindowRecord* record = desktop_.Find(window_);
-  return record != nullptr && record->Form.Alive ? record->Boxes[index_].get() : nullptr;
+  // Image controls start where the design puts them.
+  record->Images = PlaceImages(record->Design, layout);
+  return std::make_unique<FakeWindow>(*this, windows_.Add(std::move(record)));
 }
 
 // --- FakeWindow ---
 
-FakeWindow::FakeWindow(FakeDesktop& desktop, WindowHandle handle)
-    : desktop_(desktop), handle_(handle) {
-  const WindowRecord* record = desktop_.Find(handle_);
-  for (std::size_t i = 0; record != nullptr && i < record->Boxes.size(); ++i) {
-    boxes_.push_back(std::make_unique<FakePictureBox>(desktop_, handle_, i));
-  }
+FakeWindow::FakeWindow(FakeDesktop& desktop, WindowRecord& record)
+    : FormWindow(record), desktop_(desktop), record_(record) {
+  for (auto& box : record_.Boxes) AddPictureBox(*box);
 }
 
-FakeWindow::~FakeWindow() {
-  if (WindowRecord* record = desktop_.Find(handle_)) MarkGone(record->Form);
-}
+FakeWindow::~FakeWindow() { MarkGone(record_.Form); }
 
 void FakeWindow::SetSize(std::int32_t width, std::int32_t height) {
-  WindowRecord* record = Live();
-  if (record == nullptr) return;
-  SetInnerSize(*record, TwipsToPixels(width, desktop_.scale_.X),
+  if (!Loaded()) return;
+  SetInnerSize(record_, TwipsToPixels(width, desktop_.scale_.X),
                TwipsToPixels(height, desktop_.scale_.Y));
 }
 
 void FakeWindow::MoveTo(std::int32_t left, std::int32_t top) {
-  if (WindowRecord* record = Live()) {
-    record->Form.Left = left;
-    record->Form.Top = top;
-  }
+  if (!Loaded()) return;
+  record_.Form.Left = left;
+  record_.Form.Top = top;
 }
 
 void FakeWindow::SetWindowState(WindowState state) {
-  if (WindowRecord* record = Live()) record->Form.State = state;
+  if (Loaded()) record_.Form.State = state;
 }
 
 void FakeWindow::Show() {
-  if (WindowRecord* record = Live()) MarkShown(record->Form);
+  if (Loaded()) MarkShown(record_.Form);
 }
 
 void FakeWindow::ShowModal() {
-  if (Live() != nullptr) desktop_.ShowModal(handle_);
+  if (Loaded()) desktop_.Record("ShowModal(" + std::to_string(record_.Id) + ")");
+  FormWindow::ShowModal();
 }
 
 void FakeWindow::Hide() {
-  if (WindowRecord* record = Live()) record->Form.Visible = false;
-}
-
-void FakeWindow::Unload() {
-  WindowRecord* record = Live();
-  if (record == nullptr) return;
-  desktop_.Record("Unload(" + std::to_string(handle_) + ")");
-  MarkGone(record->Form);
-}
-
-void FakeWindow::SetPicture(std::unique_ptr<Picture> picture) {
-  WindowRecord* record = Live();
-  if (record == nullptr || picture == nullptr) return;
-  record->Form.CurrentPicture = std::move(picture);
-  record->ScreenStale = true;
-}
-
-void FakeWindow::Refresh() {
-  WindowRecord* record = Live();
-  if (record == nullptr) return;
-  ++desktop_.refreshCount_;
-  record->ScreenStale = false;
-  PaintPicture(*record);
-  if (record->Form.CurrentPicture) {
-    desktop_.refreshedPixels_ += std::int64_t{record->Image.Width} * record->Image.Height;
-  }
-}
-
-void FakeWindow::RefreshAreas(std::span<const ScreenRect> areas) {
-  WindowRecord* record = Live();
-  if (record == nullptr) return;
-  if (record->ScreenStale) {
-    Refresh();
-    return;
-  }
-  ++desktop_.refreshCount_;
-  if (!record->Form.CurrentPicture) return;
-  for (const ScreenRect& area : areas) {
-    desktop_.refreshedPixels_ += ShowPictureArea(*record->Form.CurrentPicture, record->Image, area);
-  }
-  DrawImageControls(*record);
+  if (Loaded()) record_.Form.Visible = false;
 }
 
 void FakeWindow::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                         std::int32_t sourceX, std::int32_t sourceY) {
-  WindowRecord* record = Live();
-  if (record == nullptr) return;
+  if (!Loaded()) return;
   ++desktop_.bitBltCount_;
   desktop_.Record("BitBlt(" + std::to_string(x) + ", " + std::to_string(y) + ", " +
                   std::to_string(width) + ", " + std::to_string(height) + ", " +
                   std::to_string(sourceX) + ", " + std::to_string(sourceY) + ")");
-  CopyWithin(record->Image, x, y, width, height, sourceX, sourceY);
-  record->ScreenStale = true;
+  CopyWithin(record_.Image, x, y, width, height, sourceX, sourceY);
+  record_.ScreenStale = true;
 }
 
 void FakeWindow::PlaceImage(std::size_t index, float left, float top, float width, float height) {
-  WindowRecord* record = Live();
-  if (record == nullptr || index >= record->Images.size()) return;
-  record->Images[index] = {left, top, width, height};
-  Repaint(*record);
+  if (!Loaded() || index >= record_.Images.size()) return;
+  record_.Images[index].Place = {left, top, width, height};
+  Repaint(record_);
 }
 
 void FakeWindow::DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Colour colour) {
-  WindowRecord* record = Live();
-  if (record == nullptr) return;
-  record->Lines.push_back({x1, x2, y, colour});
-  DrawRow(record->Image, x1, x2, y, colour);
-  record->ScreenStale = true;
-}
-
-PictureBox* FakeWindow::FindPictureBox(std::string_view name) noexcept {
-  const WindowRecord* record = desktop_.Find(handle_);
-  if (record == nullptr) return nullptr;
-  for (std::size_t i = 0; i < record->Boxes.size(); ++i) {
-    if (record->Boxes[i]->Place.Control.Name == name) return boxes_[i].get();
-  }
-  return nullptr;
-}
-
-bool FakeWindow::SetControlMouseIcon(std::string_view control,
-                                     std::span<const std::uint8_t> cursorFile) {
-  desktop_.Record("SetControlMouseIcon(" + std::to_string(handle_) + ", " +
-                  FakeDesktop::Quoted(control) + ")");
-  WindowRecord* record = desktop_.Find(handle_);
-  if (record == nullptr) return false;
-  const auto found = FindControl(*record, control);
-  if (!found || !ReadIconFile(cursorFile)) return false;
-  record->Controls[*found].MouseIcon = cursorFile;
-  return true;
+  if (!Loaded()) return;
+  record_.Lines.push_back({x1, x2, y, colour});
+  DrawRow(record_.Image, x1, x2, y, colour);
+  record_.ScreenStale = true;
 }
 
 bool FakeWindow::SetTopmost() {
-  WindowRecord* record = Live();
-  desktop_.Record("SetTopmost(" + std::to_string(handle_) + ")");
-  if (record == nullptr) return false;
-  record->Topmost = true;
+  desktop_.Record("SetTopmost(" + std::to_string(record_.Id) + ")");
+  if (!Loaded()) return false;
+  record_.Topmost = true;
   return true;
 }
 
 std::unique_ptr<Timer> FakeWindow::CreateTimer(std::int32_t intervalMilliseconds,
                                                std::function<void()> tick) {
-  return desktop_.timers_.Create(handle_, intervalMilliseconds, std::move(tick));
-}
-
-const FormState* FakeWindow::State() const noexcept {
-  const WindowRecord* record = desktop_.Find(handle_);
-  return record != nullptr ? &record->Form : nullptr;
-}
-
-FormState* FakeWindow::State() noexcept {
-  WindowRecord* record = desktop_.Find(handle_);
-  return record != nullptr ? &record->Form : nullptr;
+  return desktop_.timers_.Create(record_.Id, intervalMilliseconds, std::move(tick));
 }
 
 TwipsScale FakeWindow::Scale() const noexcept { return desktop_.scale_; }
 
-WindowRecord* FakeWindow::Live() noexcept {
-  WindowRecord* record = desktop_.Find(handle_);
-  return record != nullptr && record->Form.Alive ? record : nullptr;
+void FakeWindow::PresentAll() {
+  ++desktop_.refreshCount_;
+  PaintPicture(record_);
+  if (record_.Form.CurrentPicture) {
+    desktop_.refreshedPixels_ += std::int64_t{record_.Image.Width} * record_.Image.Height;
+  }
+}
+
+void FakeWindow::PresentAreas(std::span<const ScreenRect> areas) {
+  ++desktop_.refreshCount_;
+  if (!record_.Form.CurrentPicture) return;
+  for (const ScreenRect& area : areas) {
+    desktop_.refreshedPixels_ += ShowPictureArea(*record_.Form.CurrentPicture, record_.Image, area);
+  }
+  DrawImageControls(record_);
+}
+
+void FakeWindow::PresentBoxAll(ControlFields& fields) {
+  // The boxes are the record's own (the constructor).
+  auto& box = static_cast<BoxRecord&>(fields);
+  ++desktop_.refreshCount_;
+  box.RefreshTimes.push_back(desktop_.now_);
+  if (!box.CurrentPicture) return;
+  ShowPicture(*box.CurrentPicture, box.Image);
+  desktop_.refreshedPixels_ += std::int64_t{box.Image.Width} * box.Image.Height;
+}
+
+void FakeWindow::PresentBoxAreas(ControlFields& fields, std::span<const ScreenRect> areas) {
+  auto& box = static_cast<BoxRecord&>(fields);
+  ++desktop_.refreshCount_;
+  box.RefreshTimes.push_back(desktop_.now_);
+  if (!box.CurrentPicture) return;
+  for (const ScreenRect& area : areas) {
+    desktop_.refreshedPixels_ += ShowPictureArea(*box.CurrentPicture, box.Image, area);
+  }
+}
+
+bool FakeWindow::WaitAndDispatch() { return desktop_.DispatchInModal(record_.Id); }
+
+void FakeWindow::Destroy() {
+  desktop_.Record("Unload(" + std::to_string(record_.Id) + ")");
+  MarkGone(record_.Form);
+}
+
+bool FakeWindow::SetMouseIcon(std::string_view control, std::span<const std::uint8_t> cursorFile) {
+  desktop_.Record("SetControlMouseIcon(" + std::to_string(record_.Id) + ", " +
+                  FakeDesktop::Quoted(control) + ")");
+  const auto found = FindControl(record_, control);
+  if (!found || !ReadIconFile(cursorFile)) return false;
+  record_.Controls[*found].MouseIcon = cursorFile;
+  return true;
 }
 
 }  // namespace lumivane::platform::fake

@@ -41,41 +41,4 @@ void MarkGone(FormState& form) noexcept {
   form.Press.Cancel();
 }
 
-std::int32_t FormWindow::Width() const noexcept {
-  const FormState* form = State();
-  if (form == nullptr) return 0;
-  return PixelsToTwips(form->InnerWidth + form->Frame.Left + form->Frame.Right, Scale().X);
-}
-
-std::int32_t FormWindow::Height() const noexcept {
-  const FormState* form = State();
-  if (form == nullptr) return 0;
-  return PixelsToTwips(form->InnerHeight + form->Frame.Top + form->Frame.Bottom, Scale().Y);
-}
-
-std::int32_t FormWindow::Left() const noexcept {
-  const FormState* form = State();
-  return form != nullptr ? form->Left : 0;
-}
-
-std::int32_t FormWindow::Top() const noexcept {
-  const FormState* form = State();
-  return form != nullptr ? form->Top : 0;
-}
-
-float FormWindow::ScaleWidth() const noexcept {
-  const FormState* form = State();
-  return form != nullptr ? static_cast<float>(form->InnerWidth) : 0.0f;
-}
-
-float FormWindow::ScaleHeight() const noexcept {
-  const FormState* form = State();
-  return form != nullptr ? static_cast<float>(form->InnerHeight) : 0.0f;
-}
-
-Picture* FormWindow::CurrentPicture() noexcept {
-  FormState* form = State();
-  return form != nullptr ? form->CurrentPicture.get() : nullptr;
-}
-
 }  // namespace lumivane::platform

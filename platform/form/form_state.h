@@ -1,8 +1,7 @@
 // FormState: what every backend keeps of one form's window, with the rules
 // of the window layer that do not depend on the system: the getters in
 // twips, the first show's resize, a change of inner size, a close request
-// and a control's click.  FormWindow is the part of a backend's Window that
-// these rules answer alone.
+// and a control's click.
 #pragma once
 
 #include <cstdint>
@@ -61,24 +60,5 @@ bool RequestClose(FormState& form);
 void RaiseClick(const FormState& form, std::string_view control);
 // The window has gone: no handler of it runs any more.
 void MarkGone(FormState& form) noexcept;
-
-// The getters and the picture of a backend's Window, from its FormState.
-class FormWindow : public Window {
- public:
-  [[nodiscard]] std::int32_t Width() const noexcept final;
-  [[nodiscard]] std::int32_t Height() const noexcept final;
-  [[nodiscard]] std::int32_t Left() const noexcept final;
-  [[nodiscard]] std::int32_t Top() const noexcept final;
-  [[nodiscard]] float ScaleWidth() const noexcept final;
-  [[nodiscard]] float ScaleHeight() const noexcept final;
-  [[nodiscard]] Picture* CurrentPicture() noexcept final;
-
- protected:
-  // The window's state, alive or not; none when the backend no longer knows
-  // the window.
-  [[nodiscard]] virtual const FormState* State() const noexcept = 0;
-  [[nodiscard]] virtual FormState* State() noexcept = 0;
-  [[nodiscard]] virtual TwipsScale Scale() const noexcept = 0;
-};
 
 }  // namespace lumivane::platform

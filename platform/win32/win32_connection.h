@@ -14,6 +14,7 @@
 
 #include "platform/form/form_keyboard.h"
 #include "platform/form/form_layout.h"
+#include "platform/form/form_record.h"
 #include "platform/form/form_state.h"
 #include "platform/form/frame_pacer.h"
 #include "platform/form/timer_table.h"
@@ -40,14 +41,9 @@ namespace lumivane::platform::win32 {
 // pixels.  Labels are drawn on the form itself; a button is an owner-drawn
 // child window, and a picture box a child window whose 2-pixel border is
 // its non-client area around the inner area that shows its picture.
-struct ControlRecord {
-  enum class Kind { Label, Button, PictureBox };
-  Kind Type = Kind::Label;
-  std::string Name;
-  PixelRect Bounds;
+struct ControlRecord : ControlFields {
   HWND Child = nullptr;  // buttons and picture boxes
-  std::int16_t MousePointer = kPointerDefault;
-  IconPtr Icon;  // the control's mouse icon, a cursor
+  IconPtr Icon;          // the control's mouse icon, a cursor
   // Labels and buttons.
   std::wstring Caption;
   COLORREF ForeColour = 0;
@@ -58,26 +54,12 @@ struct ControlRecord {
   WNDPROC SystemProcedure = nullptr;
   // Picture boxes.
   std::int32_t Border = 0;
-  std::int32_t InnerWidth = 0;
-  std::int32_t InnerHeight = 0;
   COLORREF Background = 0;
-  std::unique_ptr<Picture> CurrentPicture;
-  // The inner area no longer follows the picture (a new picture): the next
-  // refresh shows all of it.
-  bool ScreenStale = true;
 };
 
-// An image control: its decoded picture, where the design or PlaceImage put
-// it.
-struct ImagePlacement {
-  std::optional<DecodedImage> Image;
-  ImagePlace Place;
-};
-
-struct WindowRecord {
+struct WindowRecord : FormRecord {
   Win32Desktop::Connection* Desktop = nullptr;  // the desktop that made it
   HWND Id = nullptr;
-  FormState Form;
   bool Released = false;  // its window has been destroyed
   // While CreateForm makes it: size messages only record the size, since
   // the program has no hold of the window to handle a Resize yet.
@@ -87,9 +69,6 @@ struct WindowRecord {
   std::int32_t ClientWidth = 0;  // pixels, as the window has them now
   std::int32_t ClientHeight = 0;
   COLORREF Background = 0;
-  // As a box's: after a new picture or a BitBlt.
-  bool ScreenStale = true;
-  std::vector<ImagePlacement> Images;
   BitmapPtr Persistent;  // the line drawings, made at the first line
   std::int32_t PersistentWidth = 0;
   std::int32_t PersistentHeight = 0;
@@ -124,7 +103,7 @@ struct Win32Desktop::Connection {
   // Before the windows and the forms, so that it goes after them: the forms
   // hold its Timer objects.
   TimerTable timers;
-  std::vector<std::unique_ptr<WindowRecord>> windows;
+  FormRegistry<WindowRecord> windows;
   std::vector<std::unique_ptr<Form>> forms;
   std::int16_t screenPointer = kPointerDefault;
   RandomGenerator generator;
@@ -134,10 +113,6 @@ struct Win32Desktop::Connection {
   // When a yield next asks whether messages wait (ClockNanoseconds).
   std::int64_t nextYieldAsk = 0;
 
-  [[nodiscard]] WindowRecord* Find(HWND id) noexcept;
-  // The record of a window that is still loaded, or none.
-  [[nodiscard]] WindowRecord* Live(HWND id) noexcept;
-  [[nodiscard]] bool AnyLoaded() const noexcept;
   [[nodiscard]] TwipsScale Scale() const noexcept { return scale; }
 
   // The device context of a window's BitBlt, kept from one block to the

@@ -130,7 +130,7 @@ bool RegisterClasses(HINSTANCE instance) {
 
 Connection::Connection()
     : timers(ClockNanoseconds, kShortestTickGap,
-             [this](WindowHandle owner) { return Live(ToHwnd(owner)) != nullptr; }) {}
+             [this](WindowHandle owner) { return windows.Live(ToHwnd(owner)) != nullptr; }) {}
 
 Connection::~Connection() {
   ReleaseCopyDc();
@@ -139,24 +139,6 @@ Connection::~Connection() {
     if (!record->Released && record->Id != nullptr) DestroyWindow(record->Id);
   }
   if (application != nullptr) DestroyWindow(application);
-}
-
-WindowRecord* Connection::Find(HWND id) noexcept {
-  if (id == nullptr) return nullptr;
-  for (auto& record : windows) {
-    if (record->Id == id) return record.get();
-  }
-  return nullptr;
-}
-
-WindowRecord* Connection::Live(HWND id) noexcept {
-  WindowRecord* record = Find(id);
-  return record != nullptr && record->Form.Alive ? record : nullptr;
-}
-
-bool Connection::AnyLoaded() const noexcept {
-  return std::any_of(windows.begin(), windows.end(),
-                     [](const auto& record) { return record->Form.Alive; });
 }
 
 // --- Block copies ---
@@ -265,7 +247,7 @@ Win32Desktop::~Win32Desktop() = default;
 
 void Win32Desktop::RunEventLoop() {
   for (;;) {
-    if (!w_->AnyLoaded()) End();
+    if (!w_->windows.AnyLoaded()) End();
     w_->WaitAndDispatch();
   }
 }

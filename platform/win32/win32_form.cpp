@@ -159,12 +159,6 @@ void AddButtons(const Connection& w, WindowRecord& record, const FormDesign& des
   }
 }
 
-void AddImages(WindowRecord& record, const FormDesign& design, const FormLayout& layout) {
-  for (std::size_t i = 0; i < design.Images.size(); ++i) {
-    record.Images.push_back({DecodeJpeg(design.Images[i].Jpeg), layout.Images[i]});
-  }
-}
-
 }  // namespace
 
 std::unique_ptr<Window> Win32Desktop::CreateForm(const FormDesign& design, FormEvents events) {
@@ -172,10 +166,9 @@ std::unique_ptr<Window> Win32Desktop::CreateForm(const FormDesign& design, FormE
   const FormLayout layout = LayOutForm(design, w.Scale());
   // In the list before its window exists: the window's first messages look
   // for it there.
-  w.windows.push_back(NewRecord(w, design, std::move(events)));
-  WindowRecord& record = *w.windows.back();
+  WindowRecord& record = w.windows.Add(NewRecord(w, design, std::move(events)));
   if (CreateFormWindow(w, record, design, layout) == nullptr) {
-    w.windows.pop_back();
+    w.windows.DropLast();
     return nullptr;
   }
   SetWindowTextW(record.Id, Utf8ToWide(design.Title).c_str());
@@ -183,7 +176,7 @@ std::unique_ptr<Window> Win32Desktop::CreateForm(const FormDesign& design, FormE
   AddPictureBoxes(w, record, design, layout);
   AddLabels(w, record, design, layout);
   AddButtons(w, record, design, layout);
-  AddImages(record, design, layout);
+  record.Images = PlaceImages(design, layout);
   RECT client{};
   GetClientRect(record.Id, &client);
   record.ClientWidth = client.right;
@@ -193,7 +186,7 @@ std::unique_ptr<Window> Win32Desktop::CreateForm(const FormDesign& design, FormE
   record.Form.InnerWidth = record.ClientWidth;
   record.Form.InnerHeight = record.ClientHeight;
   record.Creating = false;
-  return std::make_unique<Win32Window>(w, record.Id);
+  return std::make_unique<Win32Window>(w, record);
 }
 
 }  // namespace lumivane::platform::win32

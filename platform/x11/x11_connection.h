@@ -18,6 +18,7 @@
 
 #include "platform/form/form_keyboard.h"
 #include "platform/form/form_layout.h"
+#include "platform/form/form_record.h"
 #include "platform/form/form_state.h"
 #include "platform/form/frame_pacer.h"
 #include "platform/form/timer_table.h"
@@ -62,14 +63,9 @@ inline constexpr std::int32_t kLargestSide = 32767;
 // itself and have an input-only window of their own for their mouse
 // pointer; a picture box is a window with its 3-D border around an inner
 // window that shows its picture.
-struct ControlRecord {
-  enum class Kind { Label, Button, PictureBox };
-  Kind Type = Kind::Label;
-  std::string Name;
-  PixelRect Bounds;
+struct ControlRecord : ControlFields {
   ::Window Input = None;  // the window whose pointer shows over the control
-  std::int16_t MousePointer = kPointerDefault;
-  Cursor Icon = None;  // owned
+  Cursor Icon = None;     // owned
   // Labels and buttons.
   std::string Caption;
   Colour ForeColour = 0;
@@ -77,19 +73,6 @@ struct ControlRecord {
   std::unique_ptr<TextFont> Font;
   // Picture boxes.
   ::Window Inner = None;
-  std::int32_t InnerWidth = 0;
-  std::int32_t InnerHeight = 0;
-  std::unique_ptr<Picture> CurrentPicture;
-  // The inner window no longer follows the picture (a new picture): the
-  // next refresh shows all of it.
-  bool ScreenStale = true;
-};
-
-// An image control: its decoded picture, where the design or PlaceImage put
-// it.
-struct ImagePlacement {
-  std::optional<DecodedImage> Image;
-  ImagePlace Place;
 };
 
 // Whether a form's window is one the desktop took over rather than made for
@@ -100,9 +83,8 @@ struct ImagePlacement {
 // mapped or destroyed by it.
 enum class Adoption { Made, Foreign, Own };
 
-struct WindowRecord {
+struct WindowRecord : FormRecord {
   ::Window Id = None;
-  FormState Form;
   Adoption Adopted = Adoption::Made;
   bool Managed = false;    // a window manager may frame it
   bool FixedSize = false;  // the user cannot resize it
@@ -123,9 +105,6 @@ struct WindowRecord {
   unsigned XWidth = 1;          // what the window was last given
   unsigned XHeight = 1;
   unsigned long Background = 0;
-  // As a box's: after a new picture, a BitBlt or a line.
-  bool ScreenStale = true;
-  std::vector<ImagePlacement> Images;
   Pixmap Persistent = None;  // the line drawings, made at the first line
   unsigned PersistentWidth = 0;
   unsigned PersistentHeight = 0;
@@ -186,7 +165,7 @@ struct X11Desktop::Connection {
   // Before the windows and the forms, so that it goes after them: the forms
   // hold its Timer objects.
   TimerTable timers;
-  std::vector<std::unique_ptr<WindowRecord>> windows;
+  FormRegistry<WindowRecord> windows;
   std::vector<std::unique_ptr<Form>> forms;
   std::deque<::Window> postedCloses;
   std::int32_t cursorCount = 0;
@@ -217,10 +196,6 @@ struct X11Desktop::Connection {
   // they are not watched.
   int stopPipeRead = -1;
 
-  [[nodiscard]] WindowRecord* Find(::Window id) noexcept;
-  // The record of a window that is still loaded, or none.
-  [[nodiscard]] WindowRecord* Live(::Window id) noexcept;
-  [[nodiscard]] bool AnyLoaded() const noexcept;
   [[nodiscard]] unsigned long Pixel(Colour colour) const noexcept;
   [[nodiscard]] TwipsScale Scale() const noexcept { return {twipsPerPixel, twipsPerPixel}; }
 

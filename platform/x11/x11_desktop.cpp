@@ -231,7 +231,7 @@ std::int64_t SteadyNanoseconds() noexcept {
 
 Connection::Connection(std::int64_t shortestTickGap)
     : timers(SteadyNanoseconds, shortestTickGap,
-             [this](WindowHandle owner) { return Live(ToXWindow(owner)) != nullptr; }) {}
+             [this](WindowHandle owner) { return windows.Live(ToXWindow(owner)) != nullptr; }) {}
 
 Connection::~Connection() {
   UnwatchStopSignals();
@@ -245,23 +245,6 @@ Connection::~Connection() {
   if (frameRate && frameRate->Font != nullptr) XFreeFont(display, frameRate->Font);
   if (ownGc) XFreeGC(display, gc);
   XCloseDisplay(display);
-}
-
-WindowRecord* Connection::Find(::Window id) noexcept {
-  for (auto& record : windows) {
-    if (record->Id == id) return record.get();
-  }
-  return nullptr;
-}
-
-WindowRecord* Connection::Live(::Window id) noexcept {
-  WindowRecord* record = Find(id);
-  return record != nullptr && record->Form.Alive ? record : nullptr;
-}
-
-bool Connection::AnyLoaded() const noexcept {
-  return std::any_of(windows.begin(), windows.end(),
-                     [](const auto& record) { return record->Form.Alive; });
 }
 
 unsigned long Connection::Pixel(Colour colour) const noexcept {
@@ -416,7 +399,7 @@ bool X11Desktop::SharedPictures() const noexcept { return x_->sharedMemory; }
 
 void X11Desktop::RunEventLoop() {
   for (;;) {
-    if (!x_->AnyLoaded()) End();
+    if (!x_->windows.AnyLoaded()) End();
     x_->WaitAndDispatch();
   }
 }

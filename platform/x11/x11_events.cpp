@@ -61,7 +61,7 @@ namespace {
 
 // The form and control that an X window of a control belongs to.
 [[nodiscard]] std::pair<WindowRecord*, ControlRecord*> FindControlWindow(
-    std::vector<std::unique_ptr<WindowRecord>>& windows, ::Window id) noexcept {
+    const FormRegistry<WindowRecord>& windows, ::Window id) noexcept {
   for (auto& record : windows) {
     if (!record->Form.Alive) continue;
     for (auto& control : record->Controls) {
@@ -159,7 +159,7 @@ void X11Desktop::Connection::RunPosted() {
   while (!postedCloses.empty()) {
     const ::Window id = postedCloses.front();
     postedCloses.pop_front();
-    if (WindowRecord* record = Live(id)) Close(*record);
+    if (WindowRecord* record = windows.Live(id)) Close(*record);
   }
   timers.RunDue();
 }
@@ -173,9 +173,9 @@ void X11Desktop::Connection::Dispatch(XEvent& event) {
   // The root itself may be an adopted form's window.
   if (event.xany.window == root) {
     OnRootEvent(event);
-    if (Live(root) == nullptr) return;
+    if (windows.Live(root) == nullptr) return;
   }
-  WindowRecord* record = Live(event.xany.window);
+  WindowRecord* record = windows.Live(event.xany.window);
   switch (event.type) {
     case KeyPress:
       if (record != nullptr && EndsOwnWindow(*record, event.xkey)) {
@@ -202,7 +202,7 @@ void X11Desktop::Connection::Dispatch(XEvent& event) {
       break;
     case DestroyNotify:
       // Destroyed by someone else: with its host, or by a window manager.
-      if (WindowRecord* gone = Live(event.xdestroywindow.window)) Forget(*gone);
+      if (WindowRecord* gone = windows.Live(event.xdestroywindow.window)) Forget(*gone);
       break;
     case MotionNotify:
       if (record != nullptr) OnMotion(*record, event.xmotion);
@@ -266,7 +266,7 @@ void X11Desktop::Connection::OnScreenChange(XEvent& event) {
     }
   }
   for (const ::Window id : covering) {
-    WindowRecord* record = Live(id);
+    WindowRecord* record = windows.Live(id);
     if (record == nullptr) continue;
     const std::int32_t left = TwipsToPixels(record->Form.Left, twipsPerPixel);
     const std::int32_t top = TwipsToPixels(record->Form.Top, twipsPerPixel);
@@ -289,7 +289,7 @@ void X11Desktop::Connection::OnExpose(WindowRecord* record, const XExposeEvent& 
 }
 
 void X11Desktop::Connection::OnConfigure(const XConfigureEvent& configure) {
-  WindowRecord* record = Live(configure.window);
+  WindowRecord* record = windows.Live(configure.window);
   if (record == nullptr) return;
   const auto width = static_cast<unsigned>(configure.width);
   const auto height = static_cast<unsigned>(configure.height);

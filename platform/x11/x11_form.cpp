@@ -213,12 +213,6 @@ void AddCaptionedControls(const Connection& x, WindowRecord& record, const FormD
   }
 }
 
-void AddImages(WindowRecord& record, const FormDesign& design, const FormLayout& layout) {
-  for (std::size_t i = 0; i < design.Images.size(); ++i) {
-    record.Images.push_back({DecodeJpeg(design.Images[i].Jpeg), layout.Images[i]});
-  }
-}
-
 }  // namespace
 
 std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEvents events) {
@@ -228,9 +222,7 @@ std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEve
   if (x.adoptableKind != Adoption::Made) {
     std::unique_ptr<WindowRecord> adopted = x.Adopt(std::move(events));
     if (!adopted) return nullptr;
-    const ::Window id = adopted->Id;
-    x.windows.push_back(std::move(adopted));
-    return std::make_unique<X11Window>(x, id);
+    return std::make_unique<X11Window>(x, x.windows.Add(std::move(adopted)));
   }
   const FormLayout layout = LayOutForm(design, x.Scale());
   std::unique_ptr<WindowRecord> record = NewRecord(x, design, std::move(events), layout);
@@ -241,12 +233,11 @@ std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEve
   AddPictureBoxes(x, *record, design, layout);
   AddCaptionedControls(x, *record, design, layout);
   XMapSubwindows(x.display, record->Id);
-  AddImages(*record, design, layout);
+  record->Images = PlaceImages(design, layout);
   x.ApplyCursor(*record);
-  const ::Window id = record->Id;
-  x.windows.push_back(std::move(record));
+  WindowRecord& made = x.windows.Add(std::move(record));
   XFlush(x.display);
-  return std::make_unique<X11Window>(x, id);
+  return std::make_unique<X11Window>(x, made);
 }
 
 }  // namespace lumivane::platform::x11

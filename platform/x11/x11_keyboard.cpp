@@ -35,7 +35,7 @@ constexpr unsigned kGrabbedPointerEvents =
 
 void Connection::HoldInput(WindowRecord& record) {
   if (grabWindow != None && grabWindow != record.Id) {
-    if (const WindowRecord* other = Live(grabWindow)) ReleaseInput(*other);
+    if (const WindowRecord* other = windows.Live(grabWindow)) ReleaseInput(*other);
   }
   grabWindow = record.Id;
   const std::int64_t now = SteadyNanoseconds();
@@ -52,7 +52,7 @@ void Connection::RetryGrabs() {
   if (grabWindow == None || grabGiveUp == 0) return;
   const std::int64_t now = SteadyNanoseconds();
   if (now < nextGrabTry) return;
-  const WindowRecord* record = Live(grabWindow);
+  const WindowRecord* record = windows.Live(grabWindow);
   if (record == nullptr || !record->Form.Visible) {
     grabGiveUp = 0;
     return;
@@ -114,7 +114,7 @@ void Connection::OnRootEvent(const XEvent& event) {
 // the top-most child of the root.  Its own raise comes back as one more
 // event, after which it is on top and nothing more happens.
 void Connection::KeepAbove() {
-  const WindowRecord* record = Live(grabWindow);
+  const WindowRecord* record = windows.Live(grabWindow);
   if (record == nullptr || !record->Topmost || !record->Form.Visible) return;
   const std::vector<::Window> children = ChildrenOf(display, root);
   if (children.empty() || children.back() == record->Id) return;

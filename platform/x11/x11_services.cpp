@@ -129,7 +129,7 @@ std::optional<ScreenRect> X11Desktop::WindowRect(WindowHandle window) {
   // A window of the program's own has the frame a window manager put
   // around it.
   FrameExtents frame;
-  if (const auto* record = x.Live(id)) frame = record->Form.Frame;
+  if (const auto* record = x.windows.Live(id)) frame = record->Form.Frame;
   return ScreenRect{left - border - frame.Left, top - border - frame.Top,
                     left + attributes.width + border + frame.Right,
                     top + attributes.height + border + frame.Bottom};
@@ -139,7 +139,7 @@ bool X11Desktop::MakeChildOf(Window& window, WindowHandle parent) {
   Connection& x = *x_;
   const ::Window id = ToXWindow(window.Handle());
   const ::Window host = ToXWindow(parent);
-  if (x.Live(id) == nullptr || host == None) return false;
+  if (x.windows.Live(id) == nullptr || host == None) return false;
   XReparentWindow(x.display, id, host, 0, 0);
   XSync(x.display, False);
   ::Window rootReturn = None;
@@ -153,7 +153,7 @@ bool X11Desktop::MakeChildOf(Window& window, WindowHandle parent) {
 
 void X11Desktop::PostCloseRequest(Window& window) {
   const ::Window id = ToXWindow(window.Handle());
-  if (x_->Live(id) != nullptr) x_->postedCloses.push_back(id);
+  if (x_->windows.Live(id) != nullptr) x_->postedCloses.push_back(id);
 }
 
 std::optional<ScreenPoint> X11Desktop::CursorPosition() {

@@ -15,200 +15,146 @@ namespace lumivane::platform::x11 {
 
 using Connection = X11Desktop::Connection;
 
-// --- Picture boxes ---
+namespace {
 
-float X11PictureBox::ScaleWidth() const noexcept { return static_cast<float>(box_.InnerWidth); }
-
-float X11PictureBox::ScaleHeight() const noexcept { return static_cast<float>(box_.InnerHeight); }
-
-void X11PictureBox::SetPicture(std::unique_ptr<Picture> picture) {
-  if (x_.Live(form_) == nullptr || picture == nullptr) return;
-  box_.CurrentPicture = std::move(picture);
-  box_.ScreenStale = true;
-  // From now on the picture covers the box: no background flashes first.
-  XSetWindowBackgroundPixmap(x_.display, box_.Inner, None);
+[[nodiscard]] PixelBox ToPixelBox(const ScreenRect& area) noexcept {
+  return {area.Left, area.Top, area.Right, area.Bottom};
 }
 
-Picture* X11PictureBox::CurrentPicture() noexcept { return box_.CurrentPicture.get(); }
+}  // namespace
 
-void X11PictureBox::Refresh() {
-  auto* record = x_.Live(form_);
-  if (record == nullptr || !record->Form.Visible) return;
-  box_.ScreenStale = false;
-  x_.PaintBox(*record, box_, box_.Inner, {0, 0, box_.InnerWidth, box_.InnerHeight});
-  // The server has read the block before the program paints on.
-  XSync(x_.display, False);
-}
-
-void X11PictureBox::RefreshAreas(std::span<const ScreenRect> areas) {
-  auto* record = x_.Live(form_);
-  if (record == nullptr || !record->Form.Visible) return;
-  if (box_.ScreenStale) {
-    Refresh();
-    return;
-  }
-  for (const ScreenRect& area : areas) {
-    x_.PaintBox(*record, box_, box_.Inner, {area.Left, area.Top, area.Right, area.Bottom});
-  }
-  XSync(x_.display, False);
-}
-
-// --- Windows ---
-
-X11Window::X11Window(Connection& x, ::Window id) : x_(x), id_(id) {
-  if (auto* record = x_.Find(id_)) {
-    for (auto& control : record->Controls) {
-      if (control->Type == ControlRecord::Kind::PictureBox) {
-        boxes_.push_back(std::make_unique<X11PictureBox>(x_, id_, *control));
-      }
-    }
+X11Window::X11Window(Connection& x, WindowRecord& record)
+    : FormWindow(record), x_(x), record_(record) {
+  for (auto& control : record_.Controls) {
+    if (control->Type == ControlRecord::Kind::PictureBox) AddPictureBox(*control);
   }
 }
 
 X11Window::~X11Window() {
-  if (auto* record = x_.Live(id_)) x_.Destroy(*record);
-  if (auto* record = x_.Find(id_)) {
-    record->Form.CurrentPicture.reset();
-    for (auto& control : record->Controls) control->CurrentPicture.reset();
-  }
+  if (Loaded()) x_.Destroy(record_);
+  ReleasePictures();
 }
 
-const FormState* X11Window::State() const noexcept {
-  const WindowRecord* record = x_.Find(id_);
-  return record != nullptr ? &record->Form : nullptr;
-}
-
-FormState* X11Window::State() noexcept {
-  WindowRecord* record = x_.Find(id_);
-  return record != nullptr ? &record->Form : nullptr;
-}
-
-WindowRecord* X11Window::MadeRecord() noexcept {
-  WindowRecord* record = x_.Live(id_);
-  return record != nullptr && record->Adopted == Adoption::Made ? record : nullptr;
-}
+bool X11Window::Made() const noexcept { return Loaded() && record_.Adopted == Adoption::Made; }
 
 void X11Window::SetSize(std::int32_t width, std::int32_t height) {
-  if (auto* record = MadeRecord()) {
-    x_.SetInnerSize(*record, TwipsToPixels(width, x_.twipsPerPixel),
-                    TwipsToPixels(height, x_.twipsPerPixel));
-  }
+  if (!Made()) return;
+  x_.SetInnerSize(record_, TwipsToPixels(width, x_.twipsPerPixel),
+                  TwipsToPixels(height, x_.twipsPerPixel));
 }
 
 void X11Window::MoveTo(std::int32_t left, std::int32_t top) {
-  auto* record = MadeRecord();
-  if (record == nullptr) return;
-  record->Form.Left = left;
-  record->Form.Top = top;
-  record->Placed = true;
-  record->PlacedLeft = XCoordinate(TwipsToPixels(left, x_.twipsPerPixel));
-  record->PlacedTop = XCoordinate(TwipsToPixels(top, x_.twipsPerPixel));
+  if (!Made()) return;
+  record_.Form.Left = left;
+  record_.Form.Top = top;
+  record_.Placed = true;
+  record_.PlacedLeft = XCoordinate(TwipsToPixels(left, x_.twipsPerPixel));
+  record_.PlacedTop = XCoordinate(TwipsToPixels(top, x_.twipsPerPixel));
   // A window manager takes the place as the program's own choice, for the
   // frame's outer corner (north-west gravity), as the program means it.
-  if (record->Managed) x_.SetNormalHints(*record);
-  XMoveWindow(x_.display, id_, record->PlacedLeft, record->PlacedTop);
+  if (record_.Managed) x_.SetNormalHints(record_);
+  XMoveWindow(x_.display, record_.Id, record_.PlacedLeft, record_.PlacedTop);
 }
 
 void X11Window::SetWindowState(WindowState state) {
-  auto* record = MadeRecord();
-  if (record == nullptr) return;
-  record->Form.State = state;
-  if (state == WindowState::Minimised && record->Form.Visible) {
-    XIconifyWindow(x_.display, id_, x_.screen);
+  if (!Made()) return;
+  record_.Form.State = state;
+  if (state == WindowState::Minimised && record_.Form.Visible) {
+    XIconifyWindow(x_.display, record_.Id, x_.screen);
   }
 }
 
 void X11Window::Show() {
-  auto* record = x_.Live(id_);
-  if (record == nullptr) return;
-  record->FocusWanted = record->Managed;
+  if (!Loaded()) return;
+  record_.FocusWanted = record_.Managed;
   // A foreign window is shown, or not, by its owner.
-  if (record->Adopted != Adoption::Foreign) {
-    XMapRaised(x_.display, id_);
+  if (record_.Adopted != Adoption::Foreign) {
+    XMapRaised(x_.display, record_.Id);
     XFlush(x_.display);
   }
-  MarkShown(record->Form);
-}
-
-void X11Window::ShowModal() {
-  Show();
-  for (;;) {
-    const auto* record = x_.Live(id_);
-    if (record == nullptr || !record->Form.Visible) return;
-    x_.WaitAndDispatch();
-  }
+  MarkShown(record_.Form);
 }
 
 void X11Window::Hide() {
-  auto* record = MadeRecord();
-  if (record == nullptr) return;
-  record->Form.Visible = false;
-  x_.ReleaseInput(*record);
-  XWithdrawWindow(x_.display, id_, x_.screen);
+  if (!Made()) return;
+  record_.Form.Visible = false;
+  x_.ReleaseInput(record_);
+  XWithdrawWindow(x_.display, record_.Id, x_.screen);
   XFlush(x_.display);
 }
 
-void X11Window::Unload() {
-  if (auto* record = x_.Live(id_)) x_.Destroy(*record);
-}
-
-void X11Window::SetPicture(std::unique_ptr<Picture> picture) {
-  auto* record = x_.Live(id_);
-  if (record == nullptr || picture == nullptr) return;
-  record->Form.CurrentPicture = std::move(picture);
-  record->ScreenStale = true;
-}
-
-void X11Window::Refresh() {
-  auto* record = x_.Live(id_);
-  if (record == nullptr || !record->Form.Visible) return;
-  record->ScreenStale = false;
-  x_.PaintAll(*record);
+void X11Window::PresentAll() {
+  x_.PaintAll(record_);
   // The server has read the block before the engine paints on.
   XSync(x_.display, False);
 }
 
-void X11Window::RefreshAreas(std::span<const ScreenRect> areas) {
-  auto* record = x_.Live(id_);
-  if (record == nullptr || !record->Form.Visible) return;
-  if (record->ScreenStale) {
-    Refresh();
-    return;
-  }
+void X11Window::PresentAreas(std::span<const ScreenRect> areas) {
+  for (const ScreenRect& area : areas) x_.Paint(record_, ToPixelBox(area));
+  XSync(x_.display, False);
+}
+
+void X11Window::PresentBoxAll(ControlFields& box) {
+  // The boxes are the record's own controls (the constructor).
+  auto& control = static_cast<ControlRecord&>(box);
+  x_.PaintBox(record_, control, control.Inner, {0, 0, box.InnerWidth, box.InnerHeight});
+  XSync(x_.display, False);
+}
+
+void X11Window::PresentBoxAreas(ControlFields& box, std::span<const ScreenRect> areas) {
+  auto& control = static_cast<ControlRecord&>(box);
   for (const ScreenRect& area : areas) {
-    x_.Paint(*record, {area.Left, area.Top, area.Right, area.Bottom});
+    x_.PaintBox(record_, control, control.Inner, ToPixelBox(area));
   }
   XSync(x_.display, False);
 }
 
+void X11Window::BoxPictureChanged(ControlFields& box) {
+  // From now on the picture covers the box: no background flashes first.
+  XSetWindowBackgroundPixmap(x_.display, static_cast<ControlRecord&>(box).Inner, None);
+}
+
+bool X11Window::WaitAndDispatch() {
+  x_.WaitAndDispatch();
+  return true;
+}
+
+void X11Window::Destroy() { x_.Destroy(record_); }
+
+bool X11Window::SetMouseIcon(std::string_view control, std::span<const std::uint8_t> cursorFile) {
+  for (auto& found : record_.Controls) {
+    if (found->Name == control) return x_.SetMouseIcon(record_, *found, cursorFile);
+  }
+  return false;
+}
+
 void X11Window::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                        std::int32_t sourceX, std::int32_t sourceY) {
-  auto* record = x_.Live(id_);
   // A block copied onto itself changes nothing.
-  if (record == nullptr || !record->Form.Visible || width <= 0 || height <= 0 ||
+  if (!Loaded() || !record_.Form.Visible || width <= 0 || height <= 0 ||
       (x == sourceX && y == sourceY)) {
     return;
   }
-  record->ScreenStale = true;
-  XCopyArea(x_.display, id_, id_, x_.gc, XCoordinate(sourceX), XCoordinate(sourceY), XSide(width),
-            XSide(height), XCoordinate(x), XCoordinate(y));
+  record_.ScreenStale = true;
+  XCopyArea(x_.display, record_.Id, record_.Id, x_.gc, XCoordinate(sourceX), XCoordinate(sourceY),
+            XSide(width), XSide(height), XCoordinate(x), XCoordinate(y));
 }
 
 void X11Window::PlaceImage(std::size_t index, float left, float top, float width, float height) {
-  auto* record = x_.Live(id_);
-  if (record == nullptr || index >= record->Images.size()) return;
-  record->Images[index].Place = {left, top, width, height};
-  x_.PaintAll(*record);
+  if (!Loaded() || index >= record_.Images.size()) return;
+  record_.Images[index].Place = {left, top, width, height};
+  x_.PaintAll(record_);
   XFlush(x_.display);
 }
 
-void X11Window::PreparePersistent(WindowRecord& record) {
+void X11Window::PreparePersistent() {
+  WindowRecord& record = record_;
   if (record.Persistent != None && record.PersistentWidth == record.XWidth &&
       record.PersistentHeight == record.XHeight) {
     return;
   }
   if (record.Persistent != None) XFreePixmap(x_.display, record.Persistent);
-  record.Persistent = XCreatePixmap(x_.display, id_, record.XWidth, record.XHeight,
+  record.Persistent = XCreatePixmap(x_.display, record.Id, record.XWidth, record.XHeight,
                                     static_cast<unsigned>(x_.depth));
   record.PersistentWidth = record.XWidth;
   record.PersistentHeight = record.XHeight;
@@ -217,62 +163,39 @@ void X11Window::PreparePersistent(WindowRecord& record) {
 }
 
 void X11Window::DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Colour colour) {
-  auto* record = x_.Live(id_);
-  if (record == nullptr) return;
-  PreparePersistent(*record);
+  if (!Loaded()) return;
+  PreparePersistent();
   const std::int32_t from = XCoordinate(x1);
   const std::int32_t to = XCoordinate(x2);
   const std::int32_t row = XCoordinate(y);
   XSetForeground(x_.display, x_.gc, x_.Pixel(colour));
-  XDrawLine(x_.display, record->Persistent, x_.gc, from, row, to, row);
-  if (record->Form.Visible) {
+  XDrawLine(x_.display, record_.Persistent, x_.gc, from, row, to, row);
+  if (record_.Form.Visible) {
     // The row as it shows: the image, with the labels and buttons over it.
-    x_.Paint(*record, {std::min(from, to), row, std::max(from, to) + 1, row + 1});
+    x_.Paint(record_, {std::min(from, to), row, std::max(from, to) + 1, row + 1});
   }
-}
-
-PictureBox* X11Window::FindPictureBox(std::string_view name) noexcept {
-  const auto* record = x_.Find(id_);
-  if (record == nullptr) return nullptr;
-  std::size_t index = 0;
-  for (const auto& control : record->Controls) {
-    if (control->Type != ControlRecord::Kind::PictureBox) continue;
-    if (control->Name == name) return boxes_[index].get();
-    ++index;
-  }
-  return nullptr;
-}
-
-bool X11Window::SetControlMouseIcon(std::string_view control,
-                                    std::span<const std::uint8_t> cursorFile) {
-  auto* record = x_.Live(id_);
-  if (record == nullptr) return false;
-  for (auto& found : record->Controls) {
-    if (found->Name == control) return x_.SetMouseIcon(*record, *found, cursorFile);
-  }
-  return false;
 }
 
 bool X11Window::SetTopmost() {
-  auto* record = MadeRecord();
-  if (record == nullptr) return false;
+  if (!Made()) return false;
+  WindowRecord& record = record_;
   // A borderless window that covers the whole screen and is kept above the
   // rest is the saver's: the keyboard and the pointer are its own while it
   // shows, and it goes back on top of whatever appears over it.
-  const std::int32_t left = TwipsToPixels(record->Form.Left, x_.twipsPerPixel);
-  const std::int32_t top = TwipsToPixels(record->Form.Top, x_.twipsPerPixel);
+  const std::int32_t left = TwipsToPixels(record.Form.Left, x_.twipsPerPixel);
+  const std::int32_t top = TwipsToPixels(record.Form.Top, x_.twipsPerPixel);
   const bool coversScreen =
       left <= 0 && top <= 0 &&
-      left + static_cast<std::int32_t>(record->XWidth) >= DisplayWidth(x_.display, x_.screen) &&
-      top + static_cast<std::int32_t>(record->XHeight) >= DisplayHeight(x_.display, x_.screen);
-  if (!record->Managed && coversScreen) {
-    record->Topmost = true;
-    x_.HoldInput(*record);
+      left + static_cast<std::int32_t>(record.XWidth) >= DisplayWidth(x_.display, x_.screen) &&
+      top + static_cast<std::int32_t>(record.XHeight) >= DisplayHeight(x_.display, x_.screen);
+  if (!record.Managed && coversScreen) {
+    record.Topmost = true;
+    x_.HoldInput(record);
   }
-  if (record->Managed) {
+  if (record.Managed) {
     XEvent event{};
     event.xclient.type = ClientMessage;
-    event.xclient.window = id_;
+    event.xclient.window = record.Id;
     event.xclient.message_type = x_.netWmState;
     event.xclient.format = 32;
     event.xclient.data.l[0] = 1;  // add
@@ -281,23 +204,22 @@ bool X11Window::SetTopmost() {
     XSendEvent(x_.display, x_.root, False, SubstructureRedirectMask | SubstructureNotifyMask,
                &event);
   }
-  XRaiseWindow(x_.display, id_);
+  XRaiseWindow(x_.display, record.Id);
   XFlush(x_.display);
   return true;
 }
 
 std::unique_ptr<Timer> X11Window::CreateTimer(std::int32_t intervalMilliseconds,
                                               std::function<void()> tick) {
-  const auto* record = x_.Live(id_);
-  if (record == nullptr || record->Adopted == Adoption::Made || !x_.frameRate) {
-    return x_.timers.Create(ToHandle(id_), intervalMilliseconds, std::move(tick));
+  const WindowHandle owner = ToHandle(record_.Id);
+  if (!Loaded() || record_.Adopted == Adoption::Made || !x_.frameRate) {
+    return x_.timers.Create(owner, intervalMilliseconds, std::move(tick));
   }
   // The frame rate an adopted window shows counts its ticks.
-  return x_.timers.Create(ToHandle(id_), intervalMilliseconds,
-                          [&x = x_, handler = std::move(tick)] {
-                            if (handler) handler();
-                            x.CountFrameRateTick();
-                          });
+  return x_.timers.Create(owner, intervalMilliseconds, [&x = x_, handler = std::move(tick)] {
+    if (handler) handler();
+    x.CountFrameRateTick();
+  });
 }
 
 // --- The window's records ---

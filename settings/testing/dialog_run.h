@@ -104,7 +104,7 @@ class DialogRun {
   [[nodiscard]] const std::array<PreviewBrush, kPreviewBrushCount>& Brushes() const {
     return DialogProbe::Brushes(Dialog());
   }
-  [[nodiscard]] const platform::fake::ScreenImage& DisplayScreen() const {
+  [[nodiscard]] const platform::ShownImage& DisplayScreen() const {
     return desktop_.BoxScreen(Window(), "Display");
   }
   // Posts a click on the control at the given time.
