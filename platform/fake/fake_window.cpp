@@ -116,7 +116,7 @@ void FakeWindow::MoveTo(std::int32_t left, std::int32_t top) {
 }
 
 void FakeWindow::SetWindowState(WindowState state) {
-  if (Loaded()) record_.Form.State = state;
+  if (Loaded()) record_.Form.ShowState = state;
 }
 
 void FakeWindow::Show() {

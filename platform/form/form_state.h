@@ -30,11 +30,11 @@ struct FormState {
   bool Alive = true;  // loaded: neither unloaded nor destroyed
   bool Visible = false;
   bool ShownOnce = false;
-  WindowState State = WindowState::Normal;
-  std::int32_t Left = 0;         // twips, as the program placed it
-  std::int32_t Top = 0;          // twips
-  std::int32_t InnerWidth = 0;   // pixels, as the program sees them
-  std::int32_t InnerHeight = 0;  // pixels
+  WindowState ShowState = WindowState::Normal;  // normal, minimised or maximised
+  std::int32_t Left = 0;                        // twips, as the program placed it
+  std::int32_t Top = 0;                         // twips
+  std::int32_t InnerWidth = 0;                  // pixels, as the program sees them
+  std::int32_t InnerHeight = 0;                 // pixels
   FrameExtents Frame;
   std::unique_ptr<Picture> CurrentPicture;
   ControlPress Press;

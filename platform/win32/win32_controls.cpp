@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/win32/win32_connection.h"
+#include "platform/win32/win32_desktop_state.h"
 #include "platform/win32/win32_text.h"
 
 namespace lumivane::platform::win32 {
@@ -122,8 +122,8 @@ void DrawSunkenEdge(HDC dc, const RECT& rect) {
 
 // Labels over the form's image, where they meet area; each clipped to its
 // own rectangle.
-void Win32Desktop::Connection::DrawLabels(const WindowRecord& record, HDC dc,
-                                          const RECT& area) const {
+void Win32Desktop::DesktopState::DrawLabels(const WindowRecord& record, HDC dc,
+                                            const RECT& area) const {
   for (const auto& control : record.Controls) {
     if (control->Type != ControlRecord::Kind::Label || !control->Font) continue;
     const PixelRect& bounds = control->Bounds;
@@ -147,8 +147,8 @@ void Win32Desktop::Connection::DrawLabels(const WindowRecord& record, HDC dc,
 // and to the right.  The focused button of a form with the keyboard has a
 // dotted rectangle inside its bevel, as the form's keyboard, not the
 // system's focus state, says.
-void Win32Desktop::Connection::DrawButton(const WindowRecord& record, std::size_t index,
-                                          const DRAWITEMSTRUCT& item) const {
+void Win32Desktop::DesktopState::DrawButton(const WindowRecord& record, std::size_t index,
+                                            const DRAWITEMSTRUCT& item) const {
   const ControlRecord& button = *record.Controls[index];
   const std::size_t number = index - record.FirstButton;
   HDC dc = item.hDC;

@@ -79,7 +79,7 @@
 #include <utility>
 
 #include "platform/form/twips.h"
-#include "platform/win32/win32_connection.h"
+#include "platform/win32/win32_desktop_state.h"
 
 // After the Windows headers, which they build on.
 #include <mmsystem.h>
@@ -92,7 +92,7 @@ namespace lumivane::platform::win32 {
 
 namespace {
 
-using Connection = Win32Desktop::Connection;
+using DesktopState = Win32Desktop::DesktopState;
 
 // The longest a wait sleeps without looking at the timers again.
 constexpr std::int64_t kLongestWaitMilliseconds = 60'000;
@@ -128,48 +128,48 @@ bool RegisterClasses(HINSTANCE instance) {
 
 // --- The connection ---
 
-Connection::Connection()
-    : timers(ClockNanoseconds, kShortestTickGap,
-             [this](WindowHandle owner) { return windows.Live(ToHwnd(owner)) != nullptr; }) {}
+DesktopState::DesktopState()
+    : Timers(ClockNanoseconds, kShortestTickGap,
+             [this](WindowHandle owner) { return Windows.Live(ToHwnd(owner)) != nullptr; }) {}
 
-Connection::~Connection() {
+DesktopState::~DesktopState() {
   ReleaseCopyDc();
-  forms.clear();
-  for (auto& record : windows) {
+  Forms.clear();
+  for (auto& record : Windows) {
     if (!record->Released && record->Id != nullptr) DestroyWindow(record->Id);
   }
-  if (application != nullptr) DestroyWindow(application);
+  if (Application != nullptr) DestroyWindow(Application);
 }
 
 // --- Block copies ---
 
-HDC Connection::CopyDc(const WindowRecord& record) {
-  if (copyWindow != record.Id) {
+HDC DesktopState::CopyDc(const WindowRecord& record) {
+  if (CopyTarget != record.Id) {
     ReleaseCopyDc();
-    copyDc = GetDC(record.Id);
-    if (copyDc != nullptr) copyWindow = record.Id;
+    CopyContext = GetDC(record.Id);
+    if (CopyContext != nullptr) CopyTarget = record.Id;
   }
-  return copyDc;
+  return CopyContext;
 }
 
-void Connection::ReleaseCopyDc() noexcept {
-  if (copyDc != nullptr) ReleaseDC(copyWindow, copyDc);
-  copyWindow = nullptr;
-  copyDc = nullptr;
+void DesktopState::ReleaseCopyDc() noexcept {
+  if (CopyContext != nullptr) ReleaseDC(CopyTarget, CopyContext);
+  CopyTarget = nullptr;
+  CopyContext = nullptr;
 }
 
 // --- Waits ---
 
 // Runs every message that is already there, then the ticks that are due.
 // Never blocks.  Closes that were posted are messages like any other.
-void Connection::DispatchPending() {
+void DesktopState::DispatchPending() {
   ReleaseCopyDc();
   MSG message{};
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  timers.RunDue();
+  Timers.RunDue();
 }
 
 // Yields come by the thousand in a row (the saver's smear yields after each
@@ -181,40 +181,40 @@ void Connection::DispatchPending() {
 // at most every 10 ms, and takes the messages only when some wait: input
 // comes through within 10 ms, less than a hand notices.  The ticks that are
 // due run every time.
-void Connection::DispatchPendingOnYield() {
+void DesktopState::DispatchPendingOnYield() {
   constexpr std::int64_t kAskGap = 10'000'000;  // nanoseconds
   const std::int64_t now = ClockNanoseconds();
-  if (now >= nextYieldAsk) {
-    nextYieldAsk = now + kAskGap;
+  if (now >= NextYieldAsk) {
+    NextYieldAsk = now + kAskGap;
     if (LOWORD(GetQueueStatus(QS_ALLINPUT)) != 0) {
       DispatchPending();
       return;
     }
   }
-  timers.RunDue();
+  Timers.RunDue();
 }
 
-DWORD Connection::MillisecondsToNextTick() const {
-  const std::optional<std::int64_t> next = timers.TimeToNextTick();
+DWORD DesktopState::MillisecondsToNextTick() const {
+  const std::optional<std::int64_t> next = Timers.TimeToNextTick();
   return next ? CeilMilliseconds(*next) : INFINITE;
 }
 
 // Sleeps until a message comes or the time has passed; not at all while a
 // message is waiting, also one that an earlier look saw already.
-void Connection::Wait(DWORD milliseconds) const {
+void DesktopState::Wait(DWORD milliseconds) const {
   MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
-void Connection::WaitAndDispatch() {
+void DesktopState::WaitAndDispatch() {
   Wait(MillisecondsToNextTick());
   DispatchPending();
 }
 
 // Waits for the display's next refresh, handling every message as it comes
 // and every tick as it falls due, then runs what is still pending.
-void Connection::WaitForNextFrame() {
-  if (!framePacer) framePacer.emplace(DisplayRefreshRate(), ClockNanoseconds());
-  const std::int64_t deadline = framePacer->NextFrameAt(ClockNanoseconds());
+void DesktopState::WaitForNextFrame() {
+  if (!Pacer) Pacer.emplace(DisplayRefreshRate(), ClockNanoseconds());
+  const std::int64_t deadline = Pacer->NextFrameAt(ClockNanoseconds());
   for (;;) {
     DispatchPending();
     const std::int64_t left = deadline - ClockNanoseconds();
@@ -227,12 +227,12 @@ void Connection::WaitForNextFrame() {
 // --- The desktop ---
 
 std::unique_ptr<Win32Desktop> Win32Desktop::Open() {
-  auto w = std::make_unique<Connection>();
-  w->instance = GetModuleHandleW(nullptr);
-  if (!RegisterClasses(w->instance)) return nullptr;
-  w->application = CreateWindowExW(0, kAppClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                   w->instance, nullptr);
-  w->scale = ScreenScale(w->dpiY);
+  auto w = std::make_unique<DesktopState>();
+  w->Instance = GetModuleHandleW(nullptr);
+  if (!RegisterClasses(w->Instance)) return nullptr;
+  w->Application = CreateWindowExW(0, kAppClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                   w->Instance, nullptr);
+  w->Twips = ScreenScale(w->DpiY);
   // Waits to the millisecond, so that the ticks keep their grid and 60
   // frames a second their pace.
   timeBeginPeriod(1);
@@ -241,13 +241,13 @@ std::unique_ptr<Win32Desktop> Win32Desktop::Open() {
   return std::unique_ptr<Win32Desktop>(new Win32Desktop(std::move(w)));
 }
 
-Win32Desktop::Win32Desktop(std::unique_ptr<Connection> connection) : w_(std::move(connection)) {}
+Win32Desktop::Win32Desktop(std::unique_ptr<DesktopState> state) : w_(std::move(state)) {}
 
 Win32Desktop::~Win32Desktop() = default;
 
 void Win32Desktop::RunEventLoop() {
   for (;;) {
-    if (!w_->windows.AnyLoaded()) End();
+    if (!w_->Windows.AnyLoaded()) End();
     w_->WaitAndDispatch();
   }
 }
@@ -264,7 +264,7 @@ void Win32Desktop::Yield() { w_->DispatchPendingOnYield(); }
 void Win32Desktop::WaitForNextFrame() { w_->WaitForNextFrame(); }
 
 void Win32Desktop::KeepLoaded(std::unique_ptr<Form> form) {
-  if (form) w_->forms.push_back(std::move(form));
+  if (form) w_->Forms.push_back(std::move(form));
 }
 
 std::unique_ptr<Picture> Win32Desktop::CreateSurfacePicture(std::int32_t width,
@@ -273,28 +273,28 @@ std::unique_ptr<Picture> Win32Desktop::CreateSurfacePicture(std::int32_t width,
 }
 
 std::int32_t Win32Desktop::ScreenWidth() const noexcept {
-  return PixelsToTwips(GetSystemMetrics(SM_CXSCREEN), w_->scale.X);
+  return PixelsToTwips(GetSystemMetrics(SM_CXSCREEN), w_->Twips.X);
 }
 
 std::int32_t Win32Desktop::ScreenHeight() const noexcept {
-  return PixelsToTwips(GetSystemMetrics(SM_CYSCREEN), w_->scale.Y);
+  return PixelsToTwips(GetSystemMetrics(SM_CYSCREEN), w_->Twips.Y);
 }
 
-std::int32_t Win32Desktop::TwipsPerPixelX() const noexcept { return w_->scale.X; }
-std::int32_t Win32Desktop::TwipsPerPixelY() const noexcept { return w_->scale.Y; }
+std::int32_t Win32Desktop::TwipsPerPixelX() const noexcept { return w_->Twips.X; }
+std::int32_t Win32Desktop::TwipsPerPixelY() const noexcept { return w_->Twips.Y; }
 
 void Win32Desktop::SetScreenMousePointer(std::int16_t pointer) {
-  w_->screenPointer = pointer;
+  w_->ScreenPointer = pointer;
   w_->RefreshCursor();
 }
 
 void Win32Desktop::Randomize() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  w_->generator.Seed(SecondsSinceMidnight(now.wHour, now.wMinute, now.wSecond,
+  w_->Generator.Seed(SecondsSinceMidnight(now.wHour, now.wMinute, now.wSecond,
                                           std::int64_t{now.wMilliseconds} * 1'000'000));
 }
 
-float Win32Desktop::Rnd() { return w_->generator.NextSingle(); }
+float Win32Desktop::Rnd() { return w_->Generator.NextSingle(); }
 
 }  // namespace lumivane::platform::win32

@@ -61,12 +61,12 @@ class Win32Desktop final : public Platform {
                                                        WindowHandle owner) override;
   std::optional<std::int32_t> VerifyScreenSavePassword(WindowHandle owner) override;
 
-  struct Connection;  // the Windows side, defined with the implementation
+  struct DesktopState;  // the Windows side, defined with the implementation
 
  private:
-  explicit Win32Desktop(std::unique_ptr<Connection> connection);
+  explicit Win32Desktop(std::unique_ptr<DesktopState> state);
 
-  std::unique_ptr<Connection> w_;
+  std::unique_ptr<DesktopState> w_;
 };
 
 }  // namespace lumivane::platform::win32

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/win32/win32_connection.h"
+#include "platform/win32/win32_desktop_state.h"
 
 // After the Windows headers, which it builds on.
 #include <windowsx.h>
@@ -16,7 +16,7 @@ namespace lumivane::platform::win32 {
 
 namespace {
 
-using Connection = Win32Desktop::Connection;
+using DesktopState = Win32Desktop::DesktopState;
 
 // The timer that keeps the program's timers going while the desktop runs a
 // loop of its own (a window being moved or its menu open).
@@ -130,7 +130,8 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
   return result;
 }
 
-LRESULT Connection::FormMessage(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT DesktopState::FormMessage(WindowRecord& record, UINT message, WPARAM wParam,
+                                  LPARAM lParam) {
   const HWND id = record.Id;
   if (MouseMessage(record, message, wParam, lParam)) return 0;
   switch (message) {
@@ -210,7 +211,7 @@ LRESULT Connection::FormMessage(WindowRecord& record, UINT message, WPARAM wPara
       KillTimer(id, kSystemLoopTimer);
       return 0;
     case WM_TIMER:
-      if (wParam == kSystemLoopTimer) timers.RunDue();
+      if (wParam == kSystemLoopTimer) Timers.RunDue();
       return 0;
     default:
       break;
@@ -219,7 +220,7 @@ LRESULT Connection::FormMessage(WindowRecord& record, UINT message, WPARAM wPara
 }
 
 // The mouse over the form's inner area; false for other messages.
-bool Connection::MouseMessage(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
+bool DesktopState::MouseMessage(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_MOUSEMOVE:
       if (record.Form.Alive) OnMouseMove(record, wParam, lParam);
@@ -243,7 +244,7 @@ bool Connection::MouseMessage(WindowRecord& record, UINT message, WPARAM wParam,
   }
 }
 
-void Connection::OnMouseMove(WindowRecord& record, WPARAM wParam, LPARAM lParam) {
+void DesktopState::OnMouseMove(WindowRecord& record, WPARAM wParam, LPARAM lParam) {
   const int x = GET_X_LPARAM(lParam);
   const int y = GET_Y_LPARAM(lParam);
   if (const std::optional<std::size_t> held = record.Form.Press.Held()) {
@@ -255,7 +256,7 @@ void Connection::OnMouseMove(WindowRecord& record, WPARAM wParam, LPARAM lParam)
   }
 }
 
-void Connection::OnButtonDown(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
+void DesktopState::OnButtonDown(WindowRecord& record, UINT message, WPARAM wParam, LPARAM lParam) {
   const int x = GET_X_LPARAM(lParam);
   const int y = GET_Y_LPARAM(lParam);
   // The primary button on a label is the label's, not the form's; the
@@ -272,7 +273,7 @@ void Connection::OnButtonDown(WindowRecord& record, UINT message, WPARAM wParam,
                                static_cast<float>(y));
 }
 
-void Connection::OnLeftButtonUp(WindowRecord& record, LPARAM lParam) {
+void DesktopState::OnLeftButtonUp(WindowRecord& record, LPARAM lParam) {
   const std::optional<std::size_t> held = record.Form.Press.Held();
   if (!held) return;
   const ControlRecord& control = *record.Controls[*held];
@@ -284,7 +285,7 @@ void Connection::OnLeftButtonUp(WindowRecord& record, LPARAM lParam) {
 
 // A button's click: the system's button reports the release over it.  A
 // quick second click comes as a double click, which is a click as well.
-void Connection::OnCommand(WindowRecord& record, WPARAM wParam, LPARAM lParam) {
+void DesktopState::OnCommand(WindowRecord& record, WPARAM wParam, LPARAM lParam) {
   const WORD code = HIWORD(wParam);
   if (code != BN_CLICKED && code != BN_DOUBLECLICKED) return;
   const auto child = reinterpret_cast<HWND>(lParam);
@@ -298,7 +299,7 @@ void Connection::OnCommand(WindowRecord& record, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void Connection::OnDrawItem(const WindowRecord& record, const DRAWITEMSTRUCT& item) const {
+void DesktopState::OnDrawItem(const WindowRecord& record, const DRAWITEMSTRUCT& item) const {
   for (std::size_t index = 0; index < record.Controls.size(); ++index) {
     const ControlRecord& control = *record.Controls[index];
     if (control.Type == ControlRecord::Kind::Button && control.Child == item.hwndItem) {
@@ -312,7 +313,7 @@ void Connection::OnDrawItem(const WindowRecord& record, const DRAWITEMSTRUCT& it
 
 // Tab, Space and Enter on a form with buttons; false for the keys the form
 // leaves to the system (and for every key on a form without buttons).
-bool Connection::OnKey(WindowRecord& record, UINT message, WPARAM key) {
+bool DesktopState::OnKey(WindowRecord& record, UINT message, WPARAM key) {
   if (!record.Keys.HasStops() || !IsFormKey(key)) return false;
   const std::optional<FocusKey> read = ReadKey(message, key);
   if (!read) return true;
@@ -324,14 +325,14 @@ bool Connection::OnKey(WindowRecord& record, UINT message, WPARAM key) {
   return true;
 }
 
-void Connection::FocusOnFocusedButton(const WindowRecord& record) const {
+void DesktopState::FocusOnFocusedButton(const WindowRecord& record) const {
   const std::optional<std::size_t> focused = record.Keys.Focused();
   if (!focused) return;
   const HWND child = record.Controls[record.FirstButton + *focused]->Child;
   if (child != nullptr && GetFocus() != child) SetFocus(child);
 }
 
-void Connection::ApplyKeys(WindowRecord& record, const KeyboardAction& action) {
+void DesktopState::ApplyKeys(WindowRecord& record, const KeyboardAction& action) {
   for (const std::size_t button : action.Redraw) {
     const HWND child = record.Controls[record.FirstButton + button]->Child;
     if (child != nullptr) RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -342,8 +343,8 @@ void Connection::ApplyKeys(WindowRecord& record, const KeyboardAction& action) {
   RaiseClick(record.Form, name);
 }
 
-std::optional<LRESULT> Connection::ButtonMessage(WindowRecord& record, std::size_t button,
-                                                 UINT message, WPARAM wParam) {
+std::optional<LRESULT> DesktopState::ButtonMessage(WindowRecord& record, std::size_t button,
+                                                   UINT message, WPARAM wParam) {
   switch (message) {
     case WM_KEYDOWN:
     case WM_KEYUP:

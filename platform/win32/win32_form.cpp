@@ -11,7 +11,7 @@
 #include "platform/form/form_layout.h"
 #include "platform/form/keyboard_focus.h"
 #include "platform/icon_file.h"
-#include "platform/win32/win32_connection.h"
+#include "platform/win32/win32_desktop_state.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_window.h"
 
@@ -19,7 +19,7 @@ namespace lumivane::platform::win32 {
 
 namespace {
 
-using Connection = Win32Desktop::Connection;
+using DesktopState = Win32Desktop::DesktopState;
 
 // Children are left out of the form's own painting, so that the form's
 // background never covers a picture box or a button.
@@ -44,7 +44,7 @@ using Connection = Win32Desktop::Connection;
   return design.Border ? 0 : WS_EX_TOOLWINDOW;
 }
 
-[[nodiscard]] std::unique_ptr<WindowRecord> NewRecord(Connection& w, const FormDesign& design,
+[[nodiscard]] std::unique_ptr<WindowRecord> NewRecord(DesktopState& w, const FormDesign& design,
                                                       FormEvents events) {
   auto record = std::make_unique<WindowRecord>();
   record->Desktop = &w;
@@ -59,16 +59,16 @@ using Connection = Win32Desktop::Connection;
 
 // The window with the design's inner size; the frame is what the styles
 // add around it.
-[[nodiscard]] HWND CreateFormWindow(Connection& w, WindowRecord& record, const FormDesign& design,
+[[nodiscard]] HWND CreateFormWindow(DesktopState& w, WindowRecord& record, const FormDesign& design,
                                     const FormLayout& layout) {
   RECT outer{0, 0, layout.ClientWidth, layout.ClientHeight};
   AdjustWindowRectEx(&outer, record.Style, FALSE, record.ExStyle);
   record.Form.Frame = {-outer.left, outer.right - layout.ClientWidth, -outer.top,
                        outer.bottom - layout.ClientHeight};
-  const HWND owner = design.Border && !design.ShowInTaskbar ? w.application : nullptr;
+  const HWND owner = design.Border && !design.ShowInTaskbar ? w.Application : nullptr;
   return CreateWindowExW(record.ExStyle, kFormClass, L"", record.Style, 0, 0,
                          outer.right - outer.left, outer.bottom - outer.top, owner, nullptr,
-                         w.instance, &record);
+                         w.Instance, &record);
 }
 
 void SetIcon(WindowRecord& record, const FormDesign& design) {
@@ -83,7 +83,7 @@ void SetIcon(WindowRecord& record, const FormDesign& design) {
 }
 
 // Each picture box is a child window whose border is its non-client area.
-void AddPictureBoxes(const Connection& w, WindowRecord& record, const FormDesign& design,
+void AddPictureBoxes(const DesktopState& w, WindowRecord& record, const FormDesign& design,
                      const FormLayout& layout) {
   for (std::size_t i = 0; i < layout.Boxes.size(); ++i) {
     const BoxPlace& place = layout.Boxes[i];
@@ -100,14 +100,14 @@ void AddPictureBoxes(const Connection& w, WindowRecord& record, const FormDesign
     control->Child =
         CreateWindowExW(0, kBoxClass, L"", WS_CHILD | WS_VISIBLE, bounds.Left, bounds.Top,
                         std::max(bounds.Width, 0), std::max(bounds.Height, 0), record.Id, nullptr,
-                        w.instance, control.get());
+                        w.Instance, control.get());
     record.Controls.push_back(std::move(control));
   }
 }
 
 // What labels and buttons share: name, place, pointer, caption and font.
 template <class Design>
-[[nodiscard]] std::unique_ptr<ControlRecord> Captioned(const Connection& w, const Design& design,
+[[nodiscard]] std::unique_ptr<ControlRecord> Captioned(const DesktopState& w, const Design& design,
                                                        const ControlPlace& place,
                                                        ControlRecord::Kind kind) {
   auto made = std::make_unique<ControlRecord>();
@@ -116,11 +116,11 @@ template <class Design>
   made->Bounds = place.Bounds;
   made->MousePointer = place.MousePointer;
   made->Caption = Utf8ToWide(design.Caption);
-  made->Font = CreateDesignFont(design.Font, w.dpiY, made->Caption);
+  made->Font = CreateDesignFont(design.Font, w.DpiY, made->Caption);
   return made;
 }
 
-void AddLabels(const Connection& w, WindowRecord& record, const FormDesign& design,
+void AddLabels(const DesktopState& w, WindowRecord& record, const FormDesign& design,
                const FormLayout& layout) {
   for (std::size_t i = 0; i < design.Labels.size(); ++i) {
     const LabelDesign& label = design.Labels[i];
@@ -138,7 +138,7 @@ void AddLabels(const Connection& w, WindowRecord& record, const FormDesign& desi
 // Buttons are the system's push buttons, drawn by the form (WM_DRAWITEM),
 // whose keys and keyboard focus go through the form's keyboard first
 // (ButtonProcedure).
-void AddButtons(const Connection& w, WindowRecord& record, const FormDesign& design,
+void AddButtons(const DesktopState& w, WindowRecord& record, const FormDesign& design,
                 const FormLayout& layout) {
   record.FirstButton = record.Controls.size();
   record.Keys = FormKeyboard(TabStops(design));
@@ -149,7 +149,7 @@ void AddButtons(const Connection& w, WindowRecord& record, const FormDesign& des
     control->Child = CreateWindowExW(0, L"BUTTON", control->Caption.c_str(),
                                      WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, bounds.Left, bounds.Top,
                                      std::max(bounds.Width, 0), std::max(bounds.Height, 0),
-                                     record.Id, nullptr, w.instance, nullptr);
+                                     record.Id, nullptr, w.Instance, nullptr);
     if (control->Child != nullptr) {
       SetWindowLongPtrW(control->Child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control.get()));
       control->SystemProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
@@ -162,13 +162,13 @@ void AddButtons(const Connection& w, WindowRecord& record, const FormDesign& des
 }  // namespace
 
 std::unique_ptr<Window> Win32Desktop::CreateForm(const FormDesign& design, FormEvents events) {
-  Connection& w = *w_;
+  DesktopState& w = *w_;
   const FormLayout layout = LayOutForm(design, w.Scale());
   // In the list before its window exists: the window's first messages look
   // for it there.
-  WindowRecord& record = w.windows.Add(NewRecord(w, design, std::move(events)));
+  WindowRecord& record = w.Windows.Add(NewRecord(w, design, std::move(events)));
   if (CreateFormWindow(w, record, design, layout) == nullptr) {
-    w.windows.DropLast();
+    w.Windows.DropLast();
     return nullptr;
   }
   SetWindowTextW(record.Id, Utf8ToWide(design.Title).c_str());

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/win32/win32_connection.h"
+#include "platform/win32/win32_desktop_state.h"
 
 namespace lumivane::platform::win32 {
 
 namespace {
 
-using Connection = Win32Desktop::Connection;
+using DesktopState = Win32Desktop::DesktopState;
 
 [[nodiscard]] bool Transparent(std::uint32_t pixel) noexcept { return (pixel >> 24U) == 0; }
 
@@ -86,8 +86,8 @@ IconPtr CreateIconFromImage(const IconImage& image, bool cursor) {
 // is set, else over the inner area the control's own icon where it has one
 // and the arrow elsewhere.  Returns false where the desktop's own pointer
 // shows (the frame).
-bool Connection::ApplyCursor(const WindowRecord& record, HWND over, WORD hitTest) const {
-  if (screenPointer == kPointerHourglass) {
+bool DesktopState::ApplyCursor(const WindowRecord& record, HWND over, WORD hitTest) const {
+  if (ScreenPointer == kPointerHourglass) {
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return true;
   }
@@ -105,7 +105,7 @@ bool Connection::ApplyCursor(const WindowRecord& record, HWND over, WORD hitTest
 
 // The pointer is chosen again at once where it stands over a window of the
 // program, without waiting for it to move.
-void Connection::RefreshCursor() const {
+void DesktopState::RefreshCursor() const {
   POINT point{};
   if (GetCursorPos(&point) == 0) return;
   const HWND under = WindowFromPoint(point);
@@ -115,7 +115,7 @@ void Connection::RefreshCursor() const {
   SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(hit, WM_MOUSEMOVE));
 }
 
-bool Connection::SetMouseIcon(ControlRecord& control, std::span<const std::uint8_t> cursorFile) {
+bool DesktopState::SetMouseIcon(ControlRecord& control, std::span<const std::uint8_t> cursorFile) {
   const auto image = ReadIconFile(cursorFile);
   if (!image) return false;
   IconPtr icon = CreateIconFromImage(*image, true);

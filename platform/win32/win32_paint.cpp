@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/win32/win32_connection.h"
+#include "platform/win32/win32_desktop_state.h"
 #include "platform/win32/win32_picture.h"
 
 namespace lumivane::platform::win32 {
@@ -64,7 +64,7 @@ void DrawImage(HDC dc, const ImagePlacement& placement, const RECT& area) {
 // overlap, the labels are drawn once over the picture, as in one area.  One
 // memory device context serves all the areas (a tick of the saver refreshes
 // dozens).
-void Win32Desktop::Connection::Paint(WindowRecord& record, HDC dc, std::span<const RECT> boxes) {
+void Win32Desktop::DesktopState::Paint(WindowRecord& record, HDC dc, std::span<const RECT> boxes) {
   if (!record.Form.Alive) return;
   const auto* picture = dynamic_cast<const Win32Picture*>(record.Form.CurrentPicture.get());
   std::optional<MemoryDc> source;
@@ -89,15 +89,15 @@ void Win32Desktop::Connection::Paint(WindowRecord& record, HDC dc, std::span<con
   GdiFlush();
 }
 
-void Win32Desktop::Connection::PaintAll(WindowRecord& record) {
+void Win32Desktop::DesktopState::PaintAll(WindowRecord& record) {
   const WindowDc dc(record.Id);
   const RECT all{0, 0, record.ClientWidth, record.ClientHeight};
   if (dc.Get() != nullptr) Paint(record, dc.Get(), std::span(&all, 1));
 }
 
 // The persistent image where the form has one, else its background colour.
-void Win32Desktop::Connection::FillBackground(const WindowRecord& record, HDC dc,
-                                              const RECT& area) const {
+void Win32Desktop::DesktopState::FillBackground(const WindowRecord& record, HDC dc,
+                                                const RECT& area) const {
   if (IsEmpty(area)) return;
   if (!record.Persistent) {
     FillColour(dc, area, record.Background);

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/form/twips.h"
-#include "platform/win32/win32_connection.h"
+#include "platform/win32/win32_desktop_state.h"
 
 namespace lumivane::platform::win32 {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/win32/win32_connection.h"
+#include "platform/win32/win32_desktop_state.h"
 #include "platform/win32/win32_text.h"
 
 // After the Windows headers, which it builds on.
@@ -94,7 +94,7 @@ std::optional<ScreenRect> Win32Desktop::WindowRect(WindowHandle window) {
 bool Win32Desktop::MakeChildOf(Window& window, WindowHandle parent) {
   const HWND id = ToHwnd(window.Handle());
   const HWND host = ToHwnd(parent);
-  if (w_->windows.Live(id) == nullptr || parent == 0 || IsWindow(host) == 0) return false;
+  if (w_->Windows.Live(id) == nullptr || parent == 0 || IsWindow(host) == 0) return false;
   const LONG style = GetWindowLongW(id, GWL_STYLE);
   SetWindowLongW(id, GWL_STYLE, static_cast<LONG>(static_cast<DWORD>(style) | WS_CHILD));
   SetParent(id, host);
@@ -103,7 +103,7 @@ bool Win32Desktop::MakeChildOf(Window& window, WindowHandle parent) {
 
 void Win32Desktop::PostCloseRequest(Window& window) {
   const HWND id = ToHwnd(window.Handle());
-  if (w_->windows.Live(id) != nullptr) PostMessageW(id, WM_CLOSE, 0, 0);
+  if (w_->Windows.Live(id) != nullptr) PostMessageW(id, WM_CLOSE, 0, 0);
 }
 
 std::optional<ScreenPoint> Win32Desktop::CursorPosition() {

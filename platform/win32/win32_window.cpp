@@ -9,7 +9,7 @@
 
 namespace lumivane::platform::win32 {
 
-using Connection = Win32Desktop::Connection;
+using DesktopState = Win32Desktop::DesktopState;
 
 namespace {
 
@@ -30,7 +30,7 @@ namespace {
 
 // --- Windows ---
 
-Win32Window::Win32Window(Connection& w, WindowRecord& record)
+Win32Window::Win32Window(DesktopState& w, WindowRecord& record)
     : FormWindow(record), w_(w), record_(record) {
   for (auto& control : record_.Controls) {
     if (control->Type == ControlRecord::Kind::PictureBox) AddPictureBox(*control);
@@ -44,26 +44,26 @@ Win32Window::~Win32Window() {
 
 void Win32Window::SetSize(std::int32_t width, std::int32_t height) {
   if (!Loaded()) return;
-  w_.SetOuterSize(record_, TwipsToPixels(width, w_.scale.X), TwipsToPixels(height, w_.scale.Y));
+  w_.SetOuterSize(record_, TwipsToPixels(width, w_.Twips.X), TwipsToPixels(height, w_.Twips.Y));
 }
 
 void Win32Window::MoveTo(std::int32_t left, std::int32_t top) {
   if (!Loaded()) return;
   record_.Form.Left = left;
   record_.Form.Top = top;
-  SetWindowPos(record_.Id, nullptr, TwipsToPixels(left, w_.scale.X), TwipsToPixels(top, w_.scale.Y),
+  SetWindowPos(record_.Id, nullptr, TwipsToPixels(left, w_.Twips.X), TwipsToPixels(top, w_.Twips.Y),
                0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Window::SetWindowState(WindowState state) {
   if (!Loaded()) return;
-  record_.Form.State = state;
+  record_.Form.ShowState = state;
   if (record_.Form.Visible) ShowWindow(record_.Id, ShowCommand(state));
 }
 
 void Win32Window::Show() {
   if (!Loaded()) return;
-  ShowWindow(record_.Id, ShowCommand(record_.Form.State));
+  ShowWindow(record_.Id, ShowCommand(record_.Form.ShowState));
   MarkShown(record_.Form);
   // The first paint comes now, not when the program next waits.
   if (Loaded()) UpdateWindow(record_.Id);
@@ -180,19 +180,19 @@ bool Win32Window::SetTopmost() {
 
 std::unique_ptr<Timer> Win32Window::CreateTimer(std::int32_t intervalMilliseconds,
                                                 std::function<void()> tick) {
-  return w_.timers.Create(ToHandle(record_.Id), intervalMilliseconds, std::move(tick));
+  return w_.Timers.Create(ToHandle(record_.Id), intervalMilliseconds, std::move(tick));
 }
 
 // --- The window's records ---
 
-void Connection::SetOuterSize(WindowRecord& record, std::int32_t width, std::int32_t height) {
+void DesktopState::SetOuterSize(WindowRecord& record, std::int32_t width, std::int32_t height) {
   SetWindowPos(record.Id, nullptr, 0, 0, std::max(width, 0), std::max(height, 0),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   ReadClientSize(record);
 }
 
 // The inner size the window has now; a change raises Resize.
-void Connection::ReadClientSize(WindowRecord& record) {
+void DesktopState::ReadClientSize(WindowRecord& record) {
   RECT client{};
   if (!record.Form.Alive || GetClientRect(record.Id, &client) == 0) return;
   record.ClientWidth = client.right - client.left;
@@ -202,8 +202,8 @@ void Connection::ReadClientSize(WindowRecord& record) {
 
 // The window has gone, or goes now: no handler of it runs any more, and
 // what the program made for it is freed once.
-void Connection::Forget(WindowRecord& record) {
-  if (copyWindow == record.Id) ReleaseCopyDc();
+void DesktopState::Forget(WindowRecord& record) {
+  if (CopyTarget == record.Id) ReleaseCopyDc();
   MarkGone(record.Form);
   if (record.Released) return;
   record.Released = true;
@@ -213,10 +213,10 @@ void Connection::Forget(WindowRecord& record) {
   }
   record.Persistent.reset();
   record.WindowIcon.reset();
-  timers.DisableOwnedBy(ToHandle(record.Id));
+  Timers.DisableOwnedBy(ToHandle(record.Id));
 }
 
-void Connection::Destroy(WindowRecord& record) {
+void DesktopState::Destroy(WindowRecord& record) {
   if (record.Released) return;
   DestroyWindow(record.Id);
   // Where the window could not be destroyed, it is still forgotten.
@@ -225,7 +225,7 @@ void Connection::Destroy(WindowRecord& record) {
 
 // A close request; the window goes unless the form keeps it.  A form that
 // unloads itself in its handler has gone already.
-void Connection::Close(WindowRecord& record) {
+void DesktopState::Close(WindowRecord& record) {
   if (RequestClose(record.Form)) Destroy(record);
 }
 

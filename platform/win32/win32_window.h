@@ -12,14 +12,14 @@
 
 #include "platform/form/form_window.h"
 #include "platform/platform.h"
-#include "platform/win32/win32_connection.h"
+#include "platform/win32/win32_desktop_state.h"
 
 namespace lumivane::platform::win32 {
 
 // A form's window; its picture boxes' inner areas show their pictures.
 class Win32Window final : public FormWindow {
  public:
-  Win32Window(Win32Desktop::Connection& w, WindowRecord& record);
+  Win32Window(Win32Desktop::DesktopState& w, WindowRecord& record);
   ~Win32Window() override;
   Win32Window(const Win32Window&) = delete;
   Win32Window& operator=(const Win32Window&) = delete;
@@ -52,7 +52,7 @@ class Win32Window final : public FormWindow {
   // The persistent image at the window's size, made or remade for a line.
   void PreparePersistent();
 
-  Win32Desktop::Connection& w_;
+  Win32Desktop::DesktopState& w_;
   WindowRecord& record_;
 };
 

@@ -21,14 +21,14 @@
 #include <string>
 #include <utility>
 
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_desktop_state.h"
 #include "platform/x11/x11_screen.h"
 
 namespace lumivane::platform::x11 {
 
 namespace {
 
-using Connection = X11Desktop::Connection;
+using DesktopState = X11Desktop::DesktopState;
 
 // The window of the desktop's own, in a host's stead.
 constexpr unsigned kOwnWidth = 1280;
@@ -42,23 +42,23 @@ constexpr long kAdoptedEvents = StructureNotifyMask | ExposureMask;
 constexpr int kFrameRateInset = 6;
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 
-[[nodiscard]] ::Window CreateOwnWindow(const Connection& x) {
-  const ::Window window =
-      XCreateSimpleWindow(x.display, x.root, 0, 0, kOwnWidth, kOwnHeight, 0,
-                          BlackPixel(x.display, x.screen), WhitePixel(x.display, x.screen));
-  XStoreName(x.display, window, "Lumivane");
+[[nodiscard]] ::Window CreateOwnWindow(const DesktopState& x) {
+  const ::Window window = XCreateSimpleWindow(x.Connection, x.Root, 0, 0, kOwnWidth, kOwnHeight, 0,
+                                              BlackPixel(x.Connection, x.ScreenNumber),
+                                              WhitePixel(x.Connection, x.ScreenNumber));
+  XStoreName(x.Connection, window, "Lumivane");
   std::string name = "lumivane-hack";
   std::string className = "Lumivane";
   XClassHint hint{name.data(), className.data()};
-  XSetClassHint(x.display, window, &hint);
-  Atom deleteWindow = x.wmDeleteWindow;
-  XSetWMProtocols(x.display, window, &deleteWindow, 1);
+  XSetClassHint(x.Connection, window, &hint);
+  Atom deleteWindow = x.WmDeleteWindow;
+  XSetWMProtocols(x.Connection, window, &deleteWindow, 1);
   return window;
 }
 
 }  // namespace
 
-bool Connection::ChooseAdoptable(const WindowChoice& choice, std::string& why) {
+bool DesktopState::ChooseAdoptable(const WindowChoice& choice, std::string& why) {
   ::Window window = None;
   Adoption kind = Adoption::Foreign;
   long events = kAdoptedEvents;
@@ -67,7 +67,7 @@ bool Connection::ChooseAdoptable(const WindowChoice& choice, std::string& why) {
       window = static_cast<::Window>(choice.Id);
       break;
     case WindowChoice::Kind::Root:
-      window = root;
+      window = Root;
       break;
     case WindowChoice::Kind::OwnWindow:
       window = CreateOwnWindow(*this);
@@ -77,42 +77,42 @@ bool Connection::ChooseAdoptable(const WindowChoice& choice, std::string& why) {
   }
   // Listening comes first: a window that goes after this is heard of
   // (DestroyNotify), and one that has gone already has no attributes.
-  XSelectInput(display, window, events);
+  XSelectInput(Connection, window, events);
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, window, &attributes) == 0) {
+  if (XGetWindowAttributes(Connection, window, &attributes) == 0) {
     char text[64];
     std::snprintf(text, sizeof text, "no window 0x%lx on the display",
                   static_cast<unsigned long>(window));
     why = text;
     return false;
   }
-  adoptable = window;
-  adoptableKind = kind;
+  Adoptable = window;
+  AdoptableKind = kind;
   // The pictures are made for the window's visual, which a host may have
   // chosen other than the screen's default; a GC of another depth than the
   // root's cannot draw on it.
-  if (attributes.visual != visual || attributes.depth != depth) {
-    visual = attributes.visual;
-    picturesShowable = PicturesShowable(display, visual, attributes.depth);
-    if (attributes.depth != depth) {
+  if (attributes.visual != ScreenVisual || attributes.depth != Depth) {
+    ScreenVisual = attributes.visual;
+    PicturesShowable = CanShowPictures(Connection, ScreenVisual, attributes.depth);
+    if (attributes.depth != Depth) {
       XGCValues values{};
       values.graphics_exposures = False;
-      gc = XCreateGC(display, window, GCGraphicsExposures, &values);
-      ownGc = true;
+      Gc = XCreateGC(Connection, window, GCGraphicsExposures, &values);
+      OwnGc = true;
     }
-    depth = attributes.depth;
+    Depth = attributes.depth;
   }
   return true;
 }
 
-std::unique_ptr<WindowRecord> Connection::Adopt(FormEvents events) {
-  if (adoptable == None) return nullptr;
+std::unique_ptr<WindowRecord> DesktopState::Adopt(FormEvents events) {
+  if (Adoptable == None) return nullptr;
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, adoptable, &attributes) == 0) return nullptr;
+  if (XGetWindowAttributes(Connection, Adoptable, &attributes) == 0) return nullptr;
   auto record = std::make_unique<WindowRecord>();
-  record->Id = adoptable;
-  record->Adopted = adoptableKind;
-  adoptable = None;
+  record->Id = Adoptable;
+  record->Adopted = AdoptableKind;
+  Adoptable = None;
   // The window takes no pointer input from the desktop: the form's mouse
   // handlers are never raised.
   events.MouseDown = nullptr;
@@ -127,15 +127,15 @@ std::unique_ptr<WindowRecord> Connection::Adopt(FormEvents events) {
   return record;
 }
 
-bool Connection::EndsOwnWindow(const WindowRecord& record, XKeyEvent& key) const {
+bool DesktopState::EndsOwnWindow(const WindowRecord& record, XKeyEvent& key) const {
   if (record.Adopted != Adoption::Own) return false;
   const KeySym symbol = XLookupKeysym(&key, 0);
   return symbol == XK_q || symbol == XK_Q || symbol == XK_Escape;
 }
 
-void Connection::CountFrameRateTick() {
-  if (!frameRate) return;
-  FrameRateOverlay& overlay = *frameRate;
+void DesktopState::CountFrameRateTick() {
+  if (!FrameRate) return;
+  FrameRateOverlay& overlay = *FrameRate;
   ++overlay.Ticks;
   const std::int64_t now = SteadyNanoseconds();
   const std::int64_t elapsed = now - overlay.CountStart;
@@ -149,14 +149,14 @@ void Connection::CountFrameRateTick() {
 
 // Drawn over the picture, the text leaves the window other than the picture
 // is: the next refresh shows all of it again (ScreenStale).
-void Connection::DrawFrameRate(WindowRecord& record) {
-  if (!frameRate || frameRate->Font == nullptr || frameRate->Text[0] == '\0') return;
-  XSetFont(display, gc, frameRate->Font->fid);
-  XSetForeground(display, gc, WhitePixel(display, screen));
-  XSetBackground(display, gc, BlackPixel(display, screen));
-  XDrawImageString(display, record.Id, gc, kFrameRateInset,
-                   static_cast<int>(record.XHeight) - kFrameRateInset, frameRate->Text,
-                   static_cast<int>(std::strlen(frameRate->Text)));
+void DesktopState::DrawFrameRate(WindowRecord& record) {
+  if (!FrameRate || FrameRate->Font == nullptr || FrameRate->Text[0] == '\0') return;
+  XSetFont(Connection, Gc, FrameRate->Font->fid);
+  XSetForeground(Connection, Gc, WhitePixel(Connection, ScreenNumber));
+  XSetBackground(Connection, Gc, BlackPixel(Connection, ScreenNumber));
+  XDrawImageString(Connection, record.Id, Gc, kFrameRateInset,
+                   static_cast<int>(record.XHeight) - kFrameRateInset, FrameRate->Text,
+                   static_cast<int>(std::strlen(FrameRate->Text)));
   record.ScreenStale = true;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_desktop_state.h"
 
 namespace lumivane::platform::x11 {
 
@@ -74,12 +74,12 @@ void DrawButtonFace(Display* display, Drawable target, GC gc, const EdgePixels& 
   }
 }
 
-EdgePixels X11Desktop::Connection::Edges() const noexcept {
+EdgePixels X11Desktop::DesktopState::Edges() const noexcept {
   return {Pixel(kEdgeHighlight), Pixel(kEdgeLight), Pixel(kEdgeShadow), Pixel(kEdgeDarkShadow)};
 }
 
 // Labels over the form's image, then the buttons, where they meet area.
-void X11Desktop::Connection::DrawControls(WindowRecord& record, const PixelBox& area) {
+void X11Desktop::DesktopState::DrawControls(WindowRecord& record, const PixelBox& area) {
   for (std::size_t index = 0; index < record.Controls.size(); ++index) {
     const ControlRecord& control = *record.Controls[index];
     if (control.Type == ControlRecord::Kind::PictureBox) continue;
@@ -129,15 +129,15 @@ void DrawFocusRectangle(Display* display, Drawable target, GC gc, unsigned long 
 // shows sunken with its caption one pixel down and to the right.  The
 // focused button of a window with the focus has a dotted rectangle inside
 // its bevel.
-void X11Desktop::Connection::DrawButton(WindowRecord& record, std::size_t index) {
+void X11Desktop::DesktopState::DrawButton(WindowRecord& record, std::size_t index) {
   if (!record.Form.Visible) return;
   const ControlRecord& button = *record.Controls[index];
   const PixelRect& bounds = button.Bounds;
   const bool pressed = record.Form.Press.IsPressed(index) || IsKeyPressed(record, index);
-  DrawButtonFace(display, record.Id, gc, Edges(), button.Face, bounds.Left, bounds.Top,
+  DrawButtonFace(Connection, record.Id, Gc, Edges(), button.Face, bounds.Left, bounds.Top,
                  bounds.Width, bounds.Height, pressed);
   if (ShowsFocus(record, index)) {
-    DrawFocusRectangle(display, record.Id, gc, Pixel(kButtonText), bounds.Left + kFocusInset,
+    DrawFocusRectangle(Connection, record.Id, Gc, Pixel(kButtonText), bounds.Left + kFocusInset,
                        bounds.Top + kFocusInset, bounds.Width - 2 * kFocusInset,
                        bounds.Height - 2 * kFocusInset);
   }

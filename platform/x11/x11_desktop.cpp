@@ -122,7 +122,7 @@
 
 #include "platform/form/twips.h"
 #include "platform/random_generator.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_desktop_state.h"
 #include "platform/x11/x11_mouse.h"
 #include "platform/x11/x11_picture.h"
 #include "platform/x11/x11_screen.h"
@@ -131,7 +131,7 @@ namespace lumivane::platform::x11 {
 
 namespace {
 
-using Connection = X11Desktop::Connection;
+using DesktopState = X11Desktop::DesktopState;
 
 // The longest a wait sleeps without looking at the timers again.
 constexpr std::int64_t kLongestWaitMilliseconds = 60'000;
@@ -199,24 +199,24 @@ int EndOnLostConnection(Display* /*display*/) { _exit(0); }
   return (nanoseconds + kNanosecondsPerMillisecond - 1) / kNanosecondsPerMillisecond;
 }
 
-void InternAtoms(Connection& x) {
-  Display* display = x.display;
-  x.utf8String = XInternAtom(display, "UTF8_STRING", False);
-  x.netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-  x.netWmState = XInternAtom(display, "_NET_WM_STATE", False);
-  x.netWmStateAbove = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
-  x.netWmStateSkipTaskbar = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
-  x.netActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-  x.motifWmHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-  x.wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
-  x.wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-  x.netWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
-  x.netFrameExtents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-  x.netRequestFrameExtents = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
-  x.netSupported = XInternAtom(display, "_NET_SUPPORTED", False);
-  x.netWmWindowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
-  x.netWmWindowTypeDialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-  x.wmTakeFocus = XInternAtom(display, "WM_TAKE_FOCUS", False);
+void InternAtoms(DesktopState& x) {
+  Display* display = x.Connection;
+  x.Utf8String = XInternAtom(display, "UTF8_STRING", False);
+  x.NetWmName = XInternAtom(display, "_NET_WM_NAME", False);
+  x.NetWmState = XInternAtom(display, "_NET_WM_STATE", False);
+  x.NetWmStateAbove = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+  x.NetWmStateSkipTaskbar = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
+  x.NetActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  x.MotifWmHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  x.WmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  x.WmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  x.NetWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
+  x.NetFrameExtents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  x.NetRequestFrameExtents = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  x.NetSupported = XInternAtom(display, "_NET_SUPPORTED", False);
+  x.NetWmWindowType = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  x.NetWmWindowTypeDialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  x.WmTakeFocus = XInternAtom(display, "WM_TAKE_FOCUS", False);
 }
 
 }  // namespace
@@ -229,35 +229,35 @@ std::int64_t SteadyNanoseconds() noexcept {
 
 // --- The connection ---
 
-Connection::Connection(std::int64_t shortestTickGap)
-    : timers(SteadyNanoseconds, shortestTickGap,
-             [this](WindowHandle owner) { return windows.Live(ToXWindow(owner)) != nullptr; }) {}
+DesktopState::DesktopState(std::int64_t shortestTickGap)
+    : Timers(SteadyNanoseconds, shortestTickGap,
+             [this](WindowHandle owner) { return Windows.Live(ToXWindow(owner)) != nullptr; }) {}
 
-Connection::~Connection() {
+DesktopState::~DesktopState() {
   UnwatchStopSignals();
   // Pictures detach from the server, so they go before the connection.
-  forms.clear();
-  for (auto& record : windows) {
+  Forms.clear();
+  for (auto& record : Windows) {
     record->Form.CurrentPicture.reset();
     for (auto& control : record->Controls) control->CurrentPicture.reset();
   }
-  if (display == nullptr) return;
-  if (frameRate && frameRate->Font != nullptr) XFreeFont(display, frameRate->Font);
-  if (ownGc) XFreeGC(display, gc);
-  XCloseDisplay(display);
+  if (Connection == nullptr) return;
+  if (FrameRate && FrameRate->Font != nullptr) XFreeFont(Connection, FrameRate->Font);
+  if (OwnGc) XFreeGC(Connection, Gc);
+  XCloseDisplay(Connection);
 }
 
-unsigned long Connection::Pixel(Colour colour) const noexcept {
-  return PlaceChannel((colour >> 16U) & 0xFFU, visual->red_mask) |
-         PlaceChannel((colour >> 8U) & 0xFFU, visual->green_mask) |
-         PlaceChannel(colour & 0xFFU, visual->blue_mask);
+unsigned long DesktopState::Pixel(Colour colour) const noexcept {
+  return PlaceChannel((colour >> 16U) & 0xFFU, ScreenVisual->red_mask) |
+         PlaceChannel((colour >> 8U) & 0xFFU, ScreenVisual->green_mask) |
+         PlaceChannel(colour & 0xFFU, ScreenVisual->blue_mask);
 }
 
 // --- Waits ---
 
 // Milliseconds until the next tick is due, or -1 (wait for events only).
-int Connection::MillisecondsToNextTick() const {
-  std::optional<std::int64_t> next = timers.TimeToNextTick();
+int DesktopState::MillisecondsToNextTick() const {
+  std::optional<std::int64_t> next = Timers.TimeToNextTick();
   if (const auto grab = NanosecondsToNextGrabTry()) next = std::min(next.value_or(*grab), *grab);
   if (!next) return -1;
   return static_cast<int>(std::min(CeilMilliseconds(*next), kLongestWaitMilliseconds));
@@ -265,23 +265,23 @@ int Connection::MillisecondsToNextTick() const {
 
 // Sleeps until the connection has something to read or timeout milliseconds
 // have passed (-1: no limit); not at all while something is pending.
-void Connection::WaitOnConnection(int timeout) {
+void DesktopState::WaitOnConnection(int timeout) {
   // The flush comes first: it also reads what the server has sent meanwhile
   // into the queue, where poll would never see it.
-  XFlush(display);
-  if (!postedCloses.empty() || XEventsQueued(display, QueuedAlready) > 0) timeout = 0;
-  pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {stopPipeRead, POLLIN, 0}};
+  XFlush(Connection);
+  if (!PostedCloses.empty() || XEventsQueued(Connection, QueuedAlready) > 0) timeout = 0;
+  pollfd watched[2] = {{ConnectionNumber(Connection), POLLIN, 0}, {StopPipeRead, POLLIN, 0}};
   // A negative descriptor is not polled.
   if (poll(watched, 2, timeout) < 0 && errno != EINTR) _exit(0);
 }
 
-void Connection::EndProgram() {
-  XCloseDisplay(display);
+void DesktopState::EndProgram() {
+  XCloseDisplay(Connection);
   _exit(0);
 }
 
 // Blocks until an event comes or a tick is due, then runs what is pending.
-void Connection::WaitAndDispatch() {
+void DesktopState::WaitAndDispatch() {
   WaitOnConnection(MillisecondsToNextTick());
   // A closed connection makes the read inside fail, which ends the
   // program through the lost-connection handler.
@@ -292,9 +292,9 @@ void Connection::WaitAndDispatch() {
 // and every tick as it falls due, then runs what is still pending.  The
 // refreshes come at the screen's rate as RandR reports it, or 60 per
 // second, from the first wait on.
-void Connection::WaitForNextFrame() {
-  if (!framePacer) framePacer.emplace(DisplayRefreshRate(display, root), SteadyNanoseconds());
-  const std::int64_t deadline = framePacer->NextFrameAt(SteadyNanoseconds());
+void DesktopState::WaitForNextFrame() {
+  if (!Pacer) Pacer.emplace(DisplayRefreshRate(Connection, Root), SteadyNanoseconds());
+  const std::int64_t deadline = Pacer->NextFrameAt(SteadyNanoseconds());
   for (;;) {
     DispatchPending();
     const std::int64_t left = deadline - SteadyNanoseconds();
@@ -313,7 +313,7 @@ namespace {
 
 // The connection to a display (empty name: $DISPLAY) with what every desktop
 // reads of it first; empty when the display cannot be opened.
-std::unique_ptr<Connection> Connect(const std::string& displayName, std::int64_t tickGap) {
+std::unique_ptr<DesktopState> Connect(const std::string& displayName, std::int64_t tickGap) {
   XSetErrorHandler(ReportProtocolError);
   XSetIOErrorHandler(EndOnLostConnection);
   XrmInitialize();
@@ -322,34 +322,34 @@ std::unique_ptr<Connection> Connect(const std::string& displayName, std::int64_t
   // A program the desktop starts (a browser) must not inherit the connection.
   fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
 
-  auto x = std::make_unique<Connection>(tickGap);
-  x->display = display;
-  x->screen = DefaultScreen(display);
-  x->root = RootWindow(display, x->screen);
-  x->visual = DefaultVisual(display, x->screen);
-  x->depth = DefaultDepth(display, x->screen);
-  x->gc = DefaultGC(display, x->screen);
+  auto x = std::make_unique<DesktopState>(tickGap);
+  x->Connection = display;
+  x->ScreenNumber = DefaultScreen(display);
+  x->Root = RootWindow(display, x->ScreenNumber);
+  x->ScreenVisual = DefaultVisual(display, x->ScreenNumber);
+  x->Depth = DefaultDepth(display, x->ScreenNumber);
+  x->Gc = DefaultGC(display, x->ScreenNumber);
   // Block copies whose source is hidden send no exposure events: the smear
   // would otherwise flood the queue with thousands of them.
-  XSetGraphicsExposures(display, x->gc, False);
-  x->twipsPerPixel = TwipsPerPixelOf(display);
-  x->picturesShowable = PicturesShowable(display, x->visual, x->depth);
-  x->sharedMemory = XShmQueryExtension(display) != 0 && LocalConnection(display);
-  x->screenWidth = DisplayWidth(display, x->screen);
-  x->screenHeight = DisplayHeight(display, x->screen);
+  XSetGraphicsExposures(display, x->Gc, False);
+  x->TwipsPerPixel = TwipsPerPixelOf(display);
+  x->PicturesShowable = CanShowPictures(display, x->ScreenVisual, x->Depth);
+  x->SharedMemory = XShmQueryExtension(display) != 0 && LocalConnection(display);
+  x->ScreenWidth = DisplayWidth(display, x->ScreenNumber);
+  x->ScreenHeight = DisplayHeight(display, x->ScreenNumber);
   // The screen's size changes (xrandr, a monitor plugged in) come as
   // RandR's screen-change events on the root.
   int randrErrorBase = 0;
-  if (XRRQueryExtension(display, &x->randrEventBase, &randrErrorBase) != 0) {
-    XRRSelectInput(display, x->root, RRScreenChangeNotifyMask);
+  if (XRRQueryExtension(display, &x->RandrEventBase, &randrErrorBase) != 0) {
+    XRRSelectInput(display, x->Root, RRScreenChangeNotifyMask);
   } else {
-    x->randrEventBase = -1;
+    x->RandrEventBase = -1;
   }
   InternAtoms(*x);
   // A key held down sends one release at the end, not one per repeat: a
   // held Space presses a button once.
   XkbSetDetectableAutoRepeat(display, True, nullptr);
-  x->invisibleCursor = CreateInvisibleCursor(display, x->root);
+  x->InvisibleCursor = CreateInvisibleCursor(display, x->Root);
   return x;
 }
 
@@ -374,15 +374,15 @@ std::unique_ptr<X11Desktop> X11Desktop::OpenAdopting(const WindowChoice& window,
   }
   if (!x->ChooseAdoptable(window, why) || !x->WatchStopSignals(why)) return nullptr;
   if (showFrameRate) {
-    x->frameRate.emplace();
-    x->frameRate->Font = XLoadQueryFont(x->display, "fixed");
-    x->frameRate->CountStart = SteadyNanoseconds();
+    x->FrameRate.emplace();
+    x->FrameRate->Font = XLoadQueryFont(x->Connection, "fixed");
+    x->FrameRate->CountStart = SteadyNanoseconds();
   }
   return std::unique_ptr<X11Desktop>(new X11Desktop({}, std::move(x)));
 }
 
-X11Desktop::X11Desktop(std::string argumentText, std::unique_ptr<Connection> connection)
-    : argumentText_(std::move(argumentText)), x_(std::move(connection)) {}
+X11Desktop::X11Desktop(std::string argumentText, std::unique_ptr<DesktopState> state)
+    : argumentText_(std::move(argumentText)), x_(std::move(state)) {}
 
 X11Desktop::~X11Desktop() = default;
 
@@ -395,11 +395,11 @@ std::string X11Desktop::JoinArguments(int argc, char** argv) {
   return text;
 }
 
-bool X11Desktop::SharedPictures() const noexcept { return x_->sharedMemory; }
+bool X11Desktop::SharedPictures() const noexcept { return x_->SharedMemory; }
 
 void X11Desktop::RunEventLoop() {
   for (;;) {
-    if (!x_->windows.AnyLoaded()) End();
+    if (!x_->Windows.AnyLoaded()) End();
     x_->WaitAndDispatch();
   }
 }
@@ -411,30 +411,31 @@ void X11Desktop::Yield() { x_->DispatchPendingOnYield(); }
 void X11Desktop::WaitForNextFrame() { x_->WaitForNextFrame(); }
 
 void X11Desktop::KeepLoaded(std::unique_ptr<Form> form) {
-  if (form) x_->forms.push_back(std::move(form));
+  if (form) x_->Forms.push_back(std::move(form));
 }
 
 std::unique_ptr<Picture> X11Desktop::CreateSurfacePicture(std::int32_t width, std::int32_t height) {
-  auto picture = X11Picture::Create(x_->display, x_->visual, width, height, x_->sharedMemory);
+  auto picture =
+      X11Picture::Create(x_->Connection, x_->ScreenVisual, width, height, x_->SharedMemory);
   // Shared memory that failed once (a server that cannot attach this
   // process's segments) fails again: later pictures go plain at once.
-  if (picture && x_->sharedMemory && !picture->Shared()) x_->sharedMemory = false;
+  if (picture && x_->SharedMemory && !picture->Shared()) x_->SharedMemory = false;
   return picture;
 }
 
 std::int32_t X11Desktop::ScreenWidth() const noexcept {
-  return PixelsToTwips(DisplayWidth(x_->display, x_->screen), x_->twipsPerPixel);
+  return PixelsToTwips(DisplayWidth(x_->Connection, x_->ScreenNumber), x_->TwipsPerPixel);
 }
 
 std::int32_t X11Desktop::ScreenHeight() const noexcept {
-  return PixelsToTwips(DisplayHeight(x_->display, x_->screen), x_->twipsPerPixel);
+  return PixelsToTwips(DisplayHeight(x_->Connection, x_->ScreenNumber), x_->TwipsPerPixel);
 }
 
-std::int32_t X11Desktop::TwipsPerPixelX() const noexcept { return x_->twipsPerPixel; }
-std::int32_t X11Desktop::TwipsPerPixelY() const noexcept { return x_->twipsPerPixel; }
+std::int32_t X11Desktop::TwipsPerPixelX() const noexcept { return x_->TwipsPerPixel; }
+std::int32_t X11Desktop::TwipsPerPixelY() const noexcept { return x_->TwipsPerPixel; }
 
 void X11Desktop::SetScreenMousePointer(std::int16_t pointer) {
-  x_->screenPointer = pointer;
+  x_->ScreenPointer = pointer;
   x_->ApplyCursors();
 }
 
@@ -443,9 +444,9 @@ void X11Desktop::Randomize() {
   clock_gettime(CLOCK_REALTIME, &now);
   tm local{};
   localtime_r(&now.tv_sec, &local);
-  x_->generator.Seed(SecondsSinceMidnight(local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec));
+  x_->Generator.Seed(SecondsSinceMidnight(local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec));
 }
 
-float X11Desktop::Rnd() { return x_->generator.NextSingle(); }
+float X11Desktop::Rnd() { return x_->Generator.NextSingle(); }
 
 }  // namespace lumivane::platform::x11

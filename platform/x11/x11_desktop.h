@@ -95,13 +95,13 @@ class X11Desktop final : public Platform {
                                                        WindowHandle owner) override;
   std::optional<std::int32_t> VerifyScreenSavePassword(WindowHandle owner) override;
 
-  struct Connection;  // the X side, defined with the implementation
+  struct DesktopState;  // the X side, defined with the implementation
 
  private:
-  X11Desktop(std::string argumentText, std::unique_ptr<Connection> connection);
+  X11Desktop(std::string argumentText, std::unique_ptr<DesktopState> state);
 
   std::string argumentText_;
-  std::unique_ptr<Connection> x_;
+  std::unique_ptr<DesktopState> x_;
 };
 
 }  // namespace lumivane::platform::x11

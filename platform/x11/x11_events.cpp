@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/form/twips.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_desktop_state.h"
 #include "platform/x11/x11_screen.h"
 
 namespace lumivane::platform::x11 {
@@ -90,13 +90,13 @@ void OnStopSignal(int /*signal*/) {
 
 // --- The stop signals ---
 
-bool X11Desktop::Connection::WatchStopSignals(std::string& why) {
+bool X11Desktop::DesktopState::WatchStopSignals(std::string& why) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
     why = "cannot make a pipe";
     return false;
   }
-  stopPipeRead = ends[0];
+  StopPipeRead = ends[0];
   stopPipeWrite = ends[1];
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
@@ -107,17 +107,17 @@ bool X11Desktop::Connection::WatchStopSignals(std::string& why) {
   return true;
 }
 
-void X11Desktop::Connection::EndIfStopSignalled() {
+void X11Desktop::DesktopState::EndIfStopSignalled() {
   if (stopSignalled != 0) EndProgram();
 }
 
-void X11Desktop::Connection::UnwatchStopSignals() {
-  if (stopPipeRead < 0) return;
+void X11Desktop::DesktopState::UnwatchStopSignals() {
+  if (StopPipeRead < 0) return;
   std::signal(SIGTERM, SIG_DFL);
   std::signal(SIGINT, SIG_DFL);
-  close(stopPipeRead);
+  close(StopPipeRead);
   close(stopPipeWrite);
-  stopPipeRead = -1;
+  StopPipeRead = -1;
   stopPipeWrite = -1;
 }
 
@@ -125,57 +125,57 @@ void X11Desktop::Connection::UnwatchStopSignals() {
 
 // Runs every event that is already there, then the posted close requests
 // and the ticks that are due.  Never blocks.
-void X11Desktop::Connection::DispatchPending() {
-  while (XPending(display) > 0) {
+void X11Desktop::DesktopState::DispatchPending() {
+  while (XPending(Connection) > 0) {
     XEvent event;
-    XNextEvent(display, &event);
+    XNextEvent(Connection, &event);
     Dispatch(event);
   }
   RunPosted();
 }
 
-void X11Desktop::Connection::DispatchPendingOnYield() {
+void X11Desktop::DesktopState::DispatchPendingOnYield() {
   // A flush wakes the server for what it holds and reading costs a system
   // call: both wait for kYieldReadGap after the last, so the requests go out
   // in full buffers, and input still comes through within a millisecond.
   constexpr std::int64_t kYieldReadGap = 1'000'000;
   const std::int64_t now = SteadyNanoseconds();
-  if (now >= nextYieldRead) {
-    nextYieldRead = now + kYieldReadGap;
+  if (now >= NextYieldRead) {
+    NextYieldRead = now + kYieldReadGap;
     DispatchPending();
     return;
   }
-  while (XEventsQueued(display, QueuedAlready) > 0) {
+  while (XEventsQueued(Connection, QueuedAlready) > 0) {
     XEvent event;
-    XNextEvent(display, &event);
+    XNextEvent(Connection, &event);
     Dispatch(event);
   }
   RunPosted();
 }
 
-void X11Desktop::Connection::RunPosted() {
+void X11Desktop::DesktopState::RunPosted() {
   EndIfStopSignalled();
   RetryGrabs();
-  while (!postedCloses.empty()) {
-    const ::Window id = postedCloses.front();
-    postedCloses.pop_front();
-    if (WindowRecord* record = windows.Live(id)) Close(*record);
+  while (!PostedCloses.empty()) {
+    const ::Window id = PostedCloses.front();
+    PostedCloses.pop_front();
+    if (WindowRecord* record = Windows.Live(id)) Close(*record);
   }
-  timers.RunDue();
+  Timers.RunDue();
 }
 
-void X11Desktop::Connection::Dispatch(XEvent& event) {
-  if (randrEventBase >= 0 && event.type == randrEventBase + RRScreenChangeNotify) {
+void X11Desktop::DesktopState::Dispatch(XEvent& event) {
+  if (RandrEventBase >= 0 && event.type == RandrEventBase + RRScreenChangeNotify) {
     OnScreenChange(event);
     return;
   }
   // What happens to the root's children: only a topmost window listens.
   // The root itself may be an adopted form's window.
-  if (event.xany.window == root) {
+  if (event.xany.window == Root) {
     OnRootEvent(event);
-    if (windows.Live(root) == nullptr) return;
+    if (Windows.Live(Root) == nullptr) return;
   }
-  WindowRecord* record = windows.Live(event.xany.window);
+  WindowRecord* record = Windows.Live(event.xany.window);
   switch (event.type) {
     case KeyPress:
       if (record != nullptr && EndsOwnWindow(*record, event.xkey)) {
@@ -195,14 +195,14 @@ void X11Desktop::Connection::Dispatch(XEvent& event) {
       OnExpose(record, event.xexpose);
       break;
     case PropertyNotify:
-      if (record != nullptr && event.xproperty.atom == netFrameExtents) ReadFrameExtents(*record);
+      if (record != nullptr && event.xproperty.atom == NetFrameExtents) ReadFrameExtents(*record);
       break;
     case ConfigureNotify:
       OnConfigure(event.xconfigure);
       break;
     case DestroyNotify:
       // Destroyed by someone else: with its host, or by a window manager.
-      if (WindowRecord* gone = windows.Live(event.xdestroywindow.window)) Forget(*gone);
+      if (WindowRecord* gone = Windows.Live(event.xdestroywindow.window)) Forget(*gone);
       break;
     case MotionNotify:
       if (record != nullptr) OnMotion(*record, event.xmotion);
@@ -224,8 +224,8 @@ void X11Desktop::Connection::Dispatch(XEvent& event) {
       if (record != nullptr) OnButtonRelease(*record, event.xbutton);
       break;
     case ClientMessage:
-      if (record == nullptr || event.xclient.message_type != wmProtocols) break;
-      if (static_cast<Atom>(event.xclient.data.l[0]) == wmDeleteWindow) {
+      if (record == nullptr || event.xclient.message_type != WmProtocols) break;
+      if (static_cast<Atom>(event.xclient.data.l[0]) == WmDeleteWindow) {
         // The close box of a window the desktop made in a host's stead
         // ends it, whatever the form's design.
         if (record->Adopted == Adoption::Own) {
@@ -233,7 +233,7 @@ void X11Desktop::Connection::Dispatch(XEvent& event) {
         } else {
           Close(*record);
         }
-      } else if (static_cast<Atom>(event.xclient.data.l[0]) == wmTakeFocus) {
+      } else if (static_cast<Atom>(event.xclient.data.l[0]) == WmTakeFocus) {
         TakeFocus(*record, static_cast<Time>(event.xclient.data.l[1]));
       }
       break;
@@ -242,54 +242,54 @@ void X11Desktop::Connection::Dispatch(XEvent& event) {
   }
 }
 
-void X11Desktop::Connection::OnScreenChange(XEvent& event) {
+void X11Desktop::DesktopState::OnScreenChange(XEvent& event) {
   // Xlib's idea of the screen's size follows the event.
   XRRUpdateConfiguration(&event);
-  const std::int32_t width = DisplayWidth(display, screen);
-  const std::int32_t height = DisplayHeight(display, screen);
-  if (width == screenWidth && height == screenHeight) return;
-  const std::int32_t oldWidth = screenWidth;
-  const std::int32_t oldHeight = screenHeight;
-  screenWidth = width;
-  screenHeight = height;
-  const std::vector<::Window> onRoot = ChildrenOf(display, root);
+  const std::int32_t width = DisplayWidth(Connection, ScreenNumber);
+  const std::int32_t height = DisplayHeight(Connection, ScreenNumber);
+  if (width == ScreenWidth && height == ScreenHeight) return;
+  const std::int32_t oldWidth = ScreenWidth;
+  const std::int32_t oldHeight = ScreenHeight;
+  ScreenWidth = width;
+  ScreenHeight = height;
+  const std::vector<::Window> onRoot = ChildrenOf(Connection, Root);
   // By id: a Resize handler may load or unload forms meanwhile.
   std::vector<::Window> covering;
-  for (const auto& record : windows) {
+  for (const auto& record : Windows) {
     if (!record->Form.Alive || record->Managed) continue;
     if (std::find(onRoot.begin(), onRoot.end(), record->Id) == onRoot.end()) continue;
-    const std::int32_t left = TwipsToPixels(record->Form.Left, twipsPerPixel);
-    const std::int32_t top = TwipsToPixels(record->Form.Top, twipsPerPixel);
+    const std::int32_t left = TwipsToPixels(record->Form.Left, TwipsPerPixel);
+    const std::int32_t top = TwipsToPixels(record->Form.Top, TwipsPerPixel);
     if (left <= 0 && top <= 0 && left + static_cast<std::int32_t>(record->XWidth) >= oldWidth &&
         top + static_cast<std::int32_t>(record->XHeight) >= oldHeight) {
       covering.push_back(record->Id);
     }
   }
   for (const ::Window id : covering) {
-    WindowRecord* record = windows.Live(id);
+    WindowRecord* record = Windows.Live(id);
     if (record == nullptr) continue;
-    const std::int32_t left = TwipsToPixels(record->Form.Left, twipsPerPixel);
-    const std::int32_t top = TwipsToPixels(record->Form.Top, twipsPerPixel);
+    const std::int32_t left = TwipsToPixels(record->Form.Left, TwipsPerPixel);
+    const std::int32_t top = TwipsToPixels(record->Form.Top, TwipsPerPixel);
     // Its Resize rebuilds what it shows for the new size, as at its load.
     SetInnerSize(*record, width - left, height - top);
-    if (record->Topmost) XRaiseWindow(display, record->Id);
+    if (record->Topmost) XRaiseWindow(Connection, record->Id);
   }
-  XFlush(display);
+  XFlush(Connection);
 }
 
-void X11Desktop::Connection::OnExpose(WindowRecord* record, const XExposeEvent& expose) {
+void X11Desktop::DesktopState::OnExpose(WindowRecord* record, const XExposeEvent& expose) {
   const PixelBox area{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
   if (record != nullptr) {
     FocusOnceShown(*record);
     Paint(*record, area);
-  } else if (const auto [form, control] = FindControlWindow(windows, expose.window);
+  } else if (const auto [form, control] = FindControlWindow(Windows, expose.window);
              control != nullptr) {
     PaintBox(*form, *control, expose.window, area);
   }
 }
 
-void X11Desktop::Connection::OnConfigure(const XConfigureEvent& configure) {
-  WindowRecord* record = windows.Live(configure.window);
+void X11Desktop::DesktopState::OnConfigure(const XConfigureEvent& configure) {
+  WindowRecord* record = Windows.Live(configure.window);
   if (record == nullptr) return;
   const auto width = static_cast<unsigned>(configure.width);
   const auto height = static_cast<unsigned>(configure.height);
@@ -301,7 +301,7 @@ void X11Desktop::Connection::OnConfigure(const XConfigureEvent& configure) {
                   static_cast<std::int32_t>(height));
 }
 
-void X11Desktop::Connection::OnMotion(WindowRecord& record, const XMotionEvent& motion) {
+void X11Desktop::DesktopState::OnMotion(WindowRecord& record, const XMotionEvent& motion) {
   if (const std::optional<std::size_t> held = record.Form.Press.Held()) {
     // A held control shows pressed only while the pointer is over it.
     const bool over = record.Controls[*held]->Bounds.Contains(motion.x, motion.y);
@@ -313,7 +313,7 @@ void X11Desktop::Connection::OnMotion(WindowRecord& record, const XMotionEvent& 
   }
 }
 
-void X11Desktop::Connection::OnButtonPress(WindowRecord& record, const XButtonEvent& button) {
+void X11Desktop::DesktopState::OnButtonPress(WindowRecord& record, const XButtonEvent& button) {
   // The primary button on a label or button is the control's, not the
   // form's.
   if (button.button == Button1) {
@@ -332,7 +332,7 @@ void X11Desktop::Connection::OnButtonPress(WindowRecord& record, const XButtonEv
                                static_cast<float>(button.y));
 }
 
-void X11Desktop::Connection::OnButtonRelease(WindowRecord& record, const XButtonEvent& button) {
+void X11Desktop::DesktopState::OnButtonRelease(WindowRecord& record, const XButtonEvent& button) {
   const std::optional<std::size_t> held = record.Form.Press.Held();
   if (button.button != Button1 || !held) return;
   const ControlRecord& control = *record.Controls[*held];
@@ -340,12 +340,12 @@ void X11Desktop::Connection::OnButtonRelease(WindowRecord& record, const XButton
   const std::optional<std::size_t> clicked =
       record.Form.Press.Release(control.Bounds.Contains(button.x, button.y));
   if (wasPressed) ShowPressChange(record, *held);
-  XFlush(display);
+  XFlush(Connection);
   if (clicked) RaiseClick(record.Form, control.Name);
 }
 
 // A control's pressed look changed: a button shows it at once.
-void X11Desktop::Connection::ShowPressChange(WindowRecord& record, std::size_t control) {
+void X11Desktop::DesktopState::ShowPressChange(WindowRecord& record, std::size_t control) {
   if (record.Controls[control]->Type == ControlRecord::Kind::Button) DrawButton(record, control);
 }
 

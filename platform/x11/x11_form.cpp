@@ -12,7 +12,7 @@
 
 #include "platform/form/form_layout.h"
 #include "platform/icon_file.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_desktop_state.h"
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_window.h"
 
@@ -20,7 +20,7 @@ namespace lumivane::platform::x11 {
 
 namespace {
 
-using Connection = X11Desktop::Connection;
+using DesktopState = X11Desktop::DesktopState;
 
 // The colour of a form whose design leaves its background to the system.
 constexpr Colour kSystemWindowColour = 0x00C0C0C0;
@@ -43,8 +43,9 @@ constexpr long kMotifBorderTitleAndMenu = 2 | 8 | 16;
 
 // The record of a new form: its handlers, how it is framed, its colour and
 // its inner size.
-[[nodiscard]] std::unique_ptr<WindowRecord> NewRecord(const Connection& x, const FormDesign& design,
-                                                      FormEvents events, const FormLayout& layout) {
+[[nodiscard]] std::unique_ptr<WindowRecord> NewRecord(const DesktopState& x,
+                                                      const FormDesign& design, FormEvents events,
+                                                      const FormLayout& layout) {
   auto record = std::make_unique<WindowRecord>();
   record->Form.Events = std::move(events);
   record->Form.Bordered = design.Border;
@@ -60,25 +61,25 @@ constexpr long kMotifBorderTitleAndMenu = 2 | 8 | 16;
   return record;
 }
 
-[[nodiscard]] ::Window CreateFormWindow(const Connection& x, const WindowRecord& record) {
+[[nodiscard]] ::Window CreateFormWindow(const DesktopState& x, const WindowRecord& record) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = record.Managed ? False : True;
   attributes.background_pixmap = None;  // the form paints its own background
   attributes.border_pixel = 0;
   attributes.event_mask = kFormEvents;
   return XCreateWindow(
-      x.display, x.root, 0, 0, record.XWidth, record.XHeight, 0, CopyFromParent, InputOutput,
+      x.Connection, x.Root, 0, 0, record.XWidth, record.XHeight, 0, CopyFromParent, InputOutput,
       CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
 }
 
-void SetMotifHints(const Connection& x, ::Window id, const long (&hints)[5]) {
-  XChangeProperty(x.display, id, x.motifWmHints, x.motifWmHints, 32, PropModeReplace,
+void SetMotifHints(const DesktopState& x, ::Window id, const long (&hints)[5]) {
+  XChangeProperty(x.Connection, id, x.MotifWmHints, x.MotifWmHints, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
 // What the window manager is told: the title, the class, the close request,
 // the taskbar, the frame and the icon.
-void SetWmProperties(Connection& x, const WindowRecord& record, const FormDesign& design) {
+void SetWmProperties(DesktopState& x, const WindowRecord& record, const FormDesign& design) {
   const ::Window id = record.Id;
   x.SetTitle(id, design.Title);
   XClassHint classHint{};
@@ -86,26 +87,26 @@ void SetWmProperties(Connection& x, const WindowRecord& record, const FormDesign
   std::string classClass = "Lumivane";
   classHint.res_name = className.data();
   classHint.res_class = classClass.data();
-  XSetClassHint(x.display, id, &classHint);
+  XSetClassHint(x.Connection, id, &classHint);
   if (design.Border) {
     // The window takes the keyboard when the window manager offers it the
     // focus, and takes it itself where nothing offers it (see OnMapped).
-    Atom protocols[2] = {x.wmDeleteWindow, x.wmTakeFocus};
-    XSetWMProtocols(x.display, id, protocols, 2);
+    Atom protocols[2] = {x.WmDeleteWindow, x.WmTakeFocus};
+    XSetWMProtocols(x.Connection, id, protocols, 2);
     XWMHints wmHints{};
     wmHints.flags = InputHint | StateHint;
     wmHints.input = True;
     wmHints.initial_state = NormalState;
-    XSetWMHints(x.display, id, &wmHints);
+    XSetWMHints(x.Connection, id, &wmHints);
     x.SetNormalHints(record);
     if (!design.ShowInTaskbar) {
-      XChangeProperty(x.display, id, x.netWmState, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(&x.netWmStateSkipTaskbar), 1);
+      XChangeProperty(x.Connection, id, x.NetWmState, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&x.NetWmStateSkipTaskbar), 1);
     }
     if (record.FixedSize) {
       // A fixed dialog: framed as a dialog, without minimise or maximise.
-      XChangeProperty(x.display, id, x.netWmWindowType, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(&x.netWmWindowTypeDialog), 1);
+      XChangeProperty(x.Connection, id, x.NetWmWindowType, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&x.NetWmWindowTypeDialog), 1);
       // A title bar with the close box only: the window can be moved and
       // closed, not resized, minimised or maximised.
       SetMotifHints(
@@ -119,7 +120,7 @@ void SetWmProperties(Connection& x, const WindowRecord& record, const FormDesign
   if (design.Icon.empty()) return;
   if (const auto icon = ReadIconFile(design.Icon)) {
     const std::vector<unsigned long> value = NetWmIcon(*icon);
-    XChangeProperty(x.display, id, x.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(x.Connection, id, x.NetWmIcon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(value.data()),
                     static_cast<int>(value.size()));
   }
@@ -128,7 +129,7 @@ void SetWmProperties(Connection& x, const WindowRecord& record, const FormDesign
 // Each picture box is a window with the border drawn on it around an inner
 // window for the picture.  Pointer events on the box go on to the form, in
 // the form's pixels.
-void AddPictureBoxes(const Connection& x, WindowRecord& record, const FormDesign& design,
+void AddPictureBoxes(const DesktopState& x, WindowRecord& record, const FormDesign& design,
                      const FormLayout& layout) {
   for (std::size_t i = 0; i < layout.Boxes.size(); ++i) {
     const BoxPlace& place = layout.Boxes[i];
@@ -146,16 +147,16 @@ void AddPictureBoxes(const Connection& x, WindowRecord& record, const FormDesign
     XSetWindowAttributes attributes{};
     attributes.background_pixel = x.Pixel(design.PictureBoxes[i].BackColour);
     attributes.event_mask = ExposureMask;
-    control->Input = XCreateWindow(x.display, record.Id, control->Bounds.Left, control->Bounds.Top,
-                                   XSide(control->Bounds.Width), XSide(control->Bounds.Height), 0,
-                                   CopyFromParent, InputOutput, CopyFromParent,
-                                   CWBackPixel | CWEventMask, &attributes);
+    control->Input = XCreateWindow(x.Connection, record.Id, control->Bounds.Left,
+                                   control->Bounds.Top, XSide(control->Bounds.Width),
+                                   XSide(control->Bounds.Height), 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     control->Inner =
-        XCreateWindow(x.display, control->Input, place.Border, place.Border,
+        XCreateWindow(x.Connection, control->Input, place.Border, place.Border,
                       XSide(control->InnerWidth), XSide(control->InnerHeight), 0, CopyFromParent,
                       InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     if (control->InnerWidth > 0 && control->InnerHeight > 0) {
-      XMapWindow(x.display, control->Inner);
+      XMapWindow(x.Connection, control->Inner);
     }
     record.Controls.push_back(std::move(control));
   }
@@ -163,7 +164,7 @@ void AddPictureBoxes(const Connection& x, WindowRecord& record, const FormDesign
 
 // What labels and buttons share: name, place, pointer, caption and font.
 template <class Design>
-[[nodiscard]] std::unique_ptr<ControlRecord> Captioned(const Connection& x, const Design& design,
+[[nodiscard]] std::unique_ptr<ControlRecord> Captioned(const DesktopState& x, const Design& design,
                                                        const ControlPlace& place,
                                                        ControlRecord::Kind kind) {
   auto made = std::make_unique<ControlRecord>();
@@ -172,24 +173,24 @@ template <class Design>
   made->Bounds = XPlace(place.Bounds);
   made->MousePointer = place.MousePointer;
   made->Caption = design.Caption;
-  made->Font = TextFont::Open(x.display, x.screen, design.Font, x.twipsPerPixel);
+  made->Font = TextFont::Open(x.Connection, x.ScreenNumber, design.Font, x.TwipsPerPixel);
   return made;
 }
 
 // Labels and buttons are drawn on the form; each has an input-only window
 // for its pointer, which passes the mouse on to the form.
-void AddInput(const Connection& x, ::Window form, ControlRecord& control) {
+void AddInput(const DesktopState& x, ::Window form, ControlRecord& control) {
   XSetWindowAttributes none{};
-  control.Input = XCreateWindow(x.display, form, control.Bounds.Left, control.Bounds.Top,
+  control.Input = XCreateWindow(x.Connection, form, control.Bounds.Left, control.Bounds.Top,
                                 XSide(control.Bounds.Width), XSide(control.Bounds.Height), 0, 0,
                                 InputOnly, CopyFromParent, 0, &none);
 }
 
-void AddCaptionedControls(const Connection& x, WindowRecord& record, const FormDesign& design,
+void AddCaptionedControls(const DesktopState& x, WindowRecord& record, const FormDesign& design,
                           const FormLayout& layout) {
   if (!design.Labels.empty() || !design.Buttons.empty()) {
-    record.TextDraw =
-        XftDrawCreate(x.display, record.Id, x.visual, DefaultColormap(x.display, x.screen));
+    record.TextDraw = XftDrawCreate(x.Connection, record.Id, x.ScreenVisual,
+                                    DefaultColormap(x.Connection, x.ScreenNumber));
   }
   for (std::size_t i = 0; i < design.Labels.size(); ++i) {
     const LabelDesign& label = design.Labels[i];
@@ -216,13 +217,13 @@ void AddCaptionedControls(const Connection& x, WindowRecord& record, const FormD
 }  // namespace
 
 std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEvents events) {
-  Connection& x = *x_;
+  DesktopState& x = *x_;
   // A desktop for a host's window gives that window to its first form,
   // without the design's controls, and no window to later ones.
-  if (x.adoptableKind != Adoption::Made) {
+  if (x.AdoptableKind != Adoption::Made) {
     std::unique_ptr<WindowRecord> adopted = x.Adopt(std::move(events));
     if (!adopted) return nullptr;
-    return std::make_unique<X11Window>(x, x.windows.Add(std::move(adopted)));
+    return std::make_unique<X11Window>(x, x.Windows.Add(std::move(adopted)));
   }
   const FormLayout layout = LayOutForm(design, x.Scale());
   std::unique_ptr<WindowRecord> record = NewRecord(x, design, std::move(events), layout);
@@ -232,11 +233,11 @@ std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEve
   x.RequestFrameExtents(*record);
   AddPictureBoxes(x, *record, design, layout);
   AddCaptionedControls(x, *record, design, layout);
-  XMapSubwindows(x.display, record->Id);
+  XMapSubwindows(x.Connection, record->Id);
   record->Images = PlaceImages(design, layout);
   x.ApplyCursor(*record);
-  WindowRecord& made = x.windows.Add(std::move(record));
-  XFlush(x.display);
+  WindowRecord& made = x.Windows.Add(std::move(record));
+  XFlush(x.Connection);
   return std::make_unique<X11Window>(x, made);
 }
 

@@ -11,14 +11,14 @@
 #include <optional>
 #include <vector>
 
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_desktop_state.h"
 #include "platform/x11/x11_screen.h"
 
 namespace lumivane::platform::x11 {
 
 namespace {
 
-using Connection = X11Desktop::Connection;
+using DesktopState = X11Desktop::DesktopState;
 
 // Another client may hold a grab for a moment (a menu, a drag): the grabs
 // are tried again this often, for this long, while the window paints on.
@@ -33,70 +33,71 @@ constexpr unsigned kGrabbedPointerEvents =
 
 // --- A topmost window ---
 
-void Connection::HoldInput(WindowRecord& record) {
-  if (grabWindow != None && grabWindow != record.Id) {
-    if (const WindowRecord* other = windows.Live(grabWindow)) ReleaseInput(*other);
+void DesktopState::HoldInput(WindowRecord& record) {
+  if (GrabWindow != None && GrabWindow != record.Id) {
+    if (const WindowRecord* other = Windows.Live(GrabWindow)) ReleaseInput(*other);
   }
-  grabWindow = record.Id;
+  GrabWindow = record.Id;
   const std::int64_t now = SteadyNanoseconds();
-  nextGrabTry = now;
-  grabGiveUp = now + kGrabPatience;
-  if (!watchingRoot) {
-    XSelectInput(display, root, SubstructureNotifyMask);
-    watchingRoot = true;
+  NextGrabTry = now;
+  GrabGiveUp = now + kGrabPatience;
+  if (!WatchingRoot) {
+    XSelectInput(Connection, Root, SubstructureNotifyMask);
+    WatchingRoot = true;
   }
   RetryGrabs();
 }
 
-void Connection::RetryGrabs() {
-  if (grabWindow == None || grabGiveUp == 0) return;
+void DesktopState::RetryGrabs() {
+  if (GrabWindow == None || GrabGiveUp == 0) return;
   const std::int64_t now = SteadyNanoseconds();
-  if (now < nextGrabTry) return;
-  const WindowRecord* record = windows.Live(grabWindow);
+  if (now < NextGrabTry) return;
+  const WindowRecord* record = Windows.Live(GrabWindow);
   if (record == nullptr || !record->Form.Visible) {
-    grabGiveUp = 0;
+    GrabGiveUp = 0;
     return;
   }
   // Key events go to the window whatever it selects, and are swallowed
   // there: the program has no use for them.
-  if (!keyboardGrabbed) {
-    keyboardGrabbed = XGrabKeyboard(display, grabWindow, False, GrabModeAsync, GrabModeAsync,
+  if (!KeyboardGrabbed) {
+    KeyboardGrabbed = XGrabKeyboard(Connection, GrabWindow, False, GrabModeAsync, GrabModeAsync,
                                     CurrentTime) == GrabSuccess;
   }
   // Pointer events come in the window's own pixels, whichever window the
   // pointer is over; the cursor stays the window's own.
-  if (!pointerGrabbed) {
-    pointerGrabbed = XGrabPointer(display, grabWindow, False, kGrabbedPointerEvents, GrabModeAsync,
-                                  GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+  if (!PointerGrabbed) {
+    PointerGrabbed =
+        XGrabPointer(Connection, GrabWindow, False, kGrabbedPointerEvents, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
   }
-  if ((keyboardGrabbed && pointerGrabbed) || now >= grabGiveUp) {
-    grabGiveUp = 0;
+  if ((KeyboardGrabbed && PointerGrabbed) || now >= GrabGiveUp) {
+    GrabGiveUp = 0;
   } else {
-    nextGrabTry = now + kGrabRetryGap;
+    NextGrabTry = now + kGrabRetryGap;
   }
 }
 
-std::optional<std::int64_t> Connection::NanosecondsToNextGrabTry() const {
-  if (grabWindow == None || grabGiveUp == 0) return std::nullopt;
-  return std::max<std::int64_t>(nextGrabTry - SteadyNanoseconds(), 0);
+std::optional<std::int64_t> DesktopState::NanosecondsToNextGrabTry() const {
+  if (GrabWindow == None || GrabGiveUp == 0) return std::nullopt;
+  return std::max<std::int64_t>(NextGrabTry - SteadyNanoseconds(), 0);
 }
 
-void Connection::ReleaseInput(const WindowRecord& record) {
-  if (grabWindow != record.Id) return;
-  if (keyboardGrabbed) XUngrabKeyboard(display, CurrentTime);
-  if (pointerGrabbed) XUngrabPointer(display, CurrentTime);
-  keyboardGrabbed = false;
-  pointerGrabbed = false;
-  grabWindow = None;
-  grabGiveUp = 0;
-  if (watchingRoot) {
-    XSelectInput(display, root, NoEventMask);
-    watchingRoot = false;
+void DesktopState::ReleaseInput(const WindowRecord& record) {
+  if (GrabWindow != record.Id) return;
+  if (KeyboardGrabbed) XUngrabKeyboard(Connection, CurrentTime);
+  if (PointerGrabbed) XUngrabPointer(Connection, CurrentTime);
+  KeyboardGrabbed = false;
+  PointerGrabbed = false;
+  GrabWindow = None;
+  GrabGiveUp = 0;
+  if (WatchingRoot) {
+    XSelectInput(Connection, Root, NoEventMask);
+    WatchingRoot = false;
   }
-  XFlush(display);
+  XFlush(Connection);
 }
 
-void Connection::OnRootEvent(const XEvent& event) {
+void DesktopState::OnRootEvent(const XEvent& event) {
   switch (event.type) {
     case MapNotify:
     case ConfigureNotify:
@@ -113,36 +114,36 @@ void Connection::OnRootEvent(const XEvent& event) {
 // or without a window manager: the window raises itself whenever it is not
 // the top-most child of the root.  Its own raise comes back as one more
 // event, after which it is on top and nothing more happens.
-void Connection::KeepAbove() {
-  const WindowRecord* record = windows.Live(grabWindow);
+void DesktopState::KeepAbove() {
+  const WindowRecord* record = Windows.Live(GrabWindow);
   if (record == nullptr || !record->Topmost || !record->Form.Visible) return;
-  const std::vector<::Window> children = ChildrenOf(display, root);
+  const std::vector<::Window> children = ChildrenOf(Connection, Root);
   if (children.empty() || children.back() == record->Id) return;
   // Put into another window (a frame): that window's place is not its own.
   if (std::find(children.begin(), children.end(), record->Id) == children.end()) return;
-  XRaiseWindow(display, record->Id);
-  XFlush(display);
+  XRaiseWindow(Connection, record->Id);
+  XFlush(Connection);
 }
 
 // --- The keyboard on a form ---
 
-bool Connection::IsKeyPressed(const WindowRecord& record, std::size_t control) const noexcept {
+bool DesktopState::IsKeyPressed(const WindowRecord& record, std::size_t control) const noexcept {
   return control >= record.FirstButton && record.Keys.ShowsPressed(control - record.FirstButton);
 }
 
-bool Connection::ShowsFocus(const WindowRecord& record, std::size_t control) const noexcept {
+bool DesktopState::ShowsFocus(const WindowRecord& record, std::size_t control) const noexcept {
   return control >= record.FirstButton && record.Keys.ShowsFocus(control - record.FirstButton);
 }
 
-void Connection::ApplyKeys(WindowRecord& record, const KeyboardAction& action) {
+void DesktopState::ApplyKeys(WindowRecord& record, const KeyboardAction& action) {
   for (const std::size_t button : action.Redraw) DrawButton(record, record.FirstButton + button);
-  XFlush(display);
+  XFlush(Connection);
   if (action.Click) {
     RaiseClick(record.Form, record.Controls[record.FirstButton + *action.Click]->Name);
   }
 }
 
-void Connection::OnKey(WindowRecord& record, XKeyEvent& key) {
+void DesktopState::OnKey(WindowRecord& record, XKeyEvent& key) {
   // Keys on a window without buttons have no use, and are dropped.
   if (!record.Keys.HasStops()) return;
   const KeySym symbol = XLookupKeysym(&key, 0);
@@ -160,12 +161,12 @@ void Connection::OnKey(WindowRecord& record, XKeyEvent& key) {
 }
 
 // A pressed button takes the focus, as the keyboard would give it.
-void Connection::FocusButtonClicked(WindowRecord& record, std::size_t control) {
+void DesktopState::FocusButtonClicked(WindowRecord& record, std::size_t control) {
   if (control < record.FirstButton) return;
   ApplyKeys(record, record.Keys.PressedWithMouse(control - record.FirstButton));
 }
 
-void Connection::OnFocusChange(WindowRecord& record, const XFocusChangeEvent& focus) {
+void DesktopState::OnFocusChange(WindowRecord& record, const XFocusChangeEvent& focus) {
   // Focus that only follows the pointer, or that moves inside the window,
   // changes nothing for the window.
   if (focus.detail == NotifyPointer || focus.detail == NotifyPointerRoot ||
@@ -177,16 +178,16 @@ void Connection::OnFocusChange(WindowRecord& record, const XFocusChangeEvent& fo
   ApplyKeys(record, record.Keys.ChangeKeyboard(has));
 }
 
-void Connection::TakeFocus(WindowRecord& record, Time time) {
+void DesktopState::TakeFocus(WindowRecord& record, Time time) {
   if (!record.Form.Visible) return;
-  XSetInputFocus(display, record.Id, RevertToParent, time);
-  XFlush(display);
+  XSetInputFocus(Connection, record.Id, RevertToParent, time);
+  XFlush(Connection);
 }
 
 // A managed window takes the keyboard when it first shows on the screen (its
 // first exposure): where a window manager offers it the focus as well, the
 // two agree; where none runs, nobody else would give it.
-void Connection::FocusOnceShown(WindowRecord& record) {
+void DesktopState::FocusOnceShown(WindowRecord& record) {
   if (!record.FocusWanted) return;
   record.FocusWanted = false;
   TakeFocus(record, CurrentTime);

@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_desktop_state.h"
 
 namespace lumivane::platform::x11 {
 
@@ -116,21 +116,21 @@ Cursor CreateInvisibleCursor(Display* display, ::Window root) {
 // The pointer over a window and its controls: none while the cursor is
 // hidden, else the screen-wide hourglass, else each control's own icon
 // where it has one and the arrow elsewhere.
-void X11Desktop::Connection::ApplyCursor(const WindowRecord& record) {
+void X11Desktop::DesktopState::ApplyCursor(const WindowRecord& record) {
   // An adopted window's cursor is its owner's.
   if (record.Adopted != Adoption::Made) return;
   const auto apply = [this](::Window id, Cursor own) {
-    if (cursorCount < 0) {
-      XDefineCursor(display, id, invisibleCursor);
-    } else if (screenPointer == kPointerHourglass) {
+    if (CursorCount < 0) {
+      XDefineCursor(Connection, id, InvisibleCursor);
+    } else if (ScreenPointer == kPointerHourglass) {
       // Loaded at its first use: the cursor theme is files to read, which
       // a start-up without the hourglass need not wait for.
-      if (hourglassCursor == None) hourglassCursor = XCreateFontCursor(display, XC_watch);
-      XDefineCursor(display, id, hourglassCursor);
+      if (HourglassCursor == None) HourglassCursor = XCreateFontCursor(Connection, XC_watch);
+      XDefineCursor(Connection, id, HourglassCursor);
     } else if (own != None) {
-      XDefineCursor(display, id, own);
+      XDefineCursor(Connection, id, own);
     } else {
-      XUndefineCursor(display, id);
+      XUndefineCursor(Connection, id);
     }
   };
   apply(record.Id, None);
@@ -140,33 +140,33 @@ void X11Desktop::Connection::ApplyCursor(const WindowRecord& record) {
   }
 }
 
-void X11Desktop::Connection::ApplyCursors() {
-  for (auto& record : windows) {
+void X11Desktop::DesktopState::ApplyCursors() {
+  for (auto& record : Windows) {
     if (record->Form.Alive) ApplyCursor(*record);
   }
-  XFlush(display);
+  XFlush(Connection);
 }
 
-std::int32_t X11Desktop::Connection::ChangeCursorCount(bool show) {
+std::int32_t X11Desktop::DesktopState::ChangeCursorCount(bool show) {
   if (show) {
-    if (cursorCount < std::numeric_limits<std::int32_t>::max()) ++cursorCount;
-  } else if (cursorCount > std::numeric_limits<std::int32_t>::min()) {
-    --cursorCount;
+    if (CursorCount < std::numeric_limits<std::int32_t>::max()) ++CursorCount;
+  } else if (CursorCount > std::numeric_limits<std::int32_t>::min()) {
+    --CursorCount;
   }
   ApplyCursors();
-  return cursorCount;
+  return CursorCount;
 }
 
-bool X11Desktop::Connection::SetMouseIcon(WindowRecord& record, ControlRecord& control,
-                                          std::span<const std::uint8_t> cursorFile) {
+bool X11Desktop::DesktopState::SetMouseIcon(WindowRecord& record, ControlRecord& control,
+                                            std::span<const std::uint8_t> cursorFile) {
   const auto image = ReadIconFile(cursorFile);
   if (!image) return false;
-  const Cursor cursor = CreateIconCursor(display, root, *image);
+  const Cursor cursor = CreateIconCursor(Connection, Root, *image);
   if (cursor == None) return false;
-  if (control.Icon != None) XFreeCursor(display, control.Icon);
+  if (control.Icon != None) XFreeCursor(Connection, control.Icon);
   control.Icon = cursor;
   ApplyCursor(record);
-  XFlush(display);
+  XFlush(Connection);
   return true;
 }
 

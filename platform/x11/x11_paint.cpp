@@ -8,33 +8,33 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_controls.h"
+#include "platform/x11/x11_desktop_state.h"
 #include "platform/x11/x11_picture.h"
 
 namespace lumivane::platform::x11 {
 
 // A picture box's border (on its outer window) or picture (on its inner
 // one) where area of that window was exposed.
-void X11Desktop::Connection::PaintBox(const WindowRecord& record, const ControlRecord& box,
-                                      ::Window which, const PixelBox& area) {
+void X11Desktop::DesktopState::PaintBox(const WindowRecord& record, const ControlRecord& box,
+                                        ::Window which, const PixelBox& area) {
   if (!record.Form.Visible) return;
   if (which == box.Input) {
-    DrawSunkenEdge(display, box.Input, gc, Edges(), 0, 0, box.Bounds.Width, box.Bounds.Height);
+    DrawSunkenEdge(Connection, box.Input, Gc, Edges(), 0, 0, box.Bounds.Width, box.Bounds.Height);
     return;
   }
   auto* picture = dynamic_cast<X11Picture*>(box.CurrentPicture.get());
-  if (picture != nullptr && picturesShowable) picture->Present(box.Inner, gc, area);
+  if (picture != nullptr && PicturesShowable) picture->Present(box.Inner, Gc, area);
 }
 
-void X11Desktop::Connection::Paint(WindowRecord& record, const PixelBox& box) {
+void X11Desktop::DesktopState::Paint(WindowRecord& record, const PixelBox& box) {
   if (!record.Form.Alive || !record.Form.Visible) return;
   PixelBox area{std::max(box.Left, 0), std::max(box.Top, 0),
                 std::min<std::int32_t>(box.Right, static_cast<std::int32_t>(record.XWidth)),
                 std::min<std::int32_t>(box.Bottom, static_cast<std::int32_t>(record.XHeight))};
   if (area.Left >= area.Right || area.Top >= area.Bottom) return;
   auto* picture = dynamic_cast<X11Picture*>(record.Form.CurrentPicture.get());
-  const bool showsPicture = picture != nullptr && picturesShowable;
+  const bool showsPicture = picture != nullptr && PicturesShowable;
   // The background is drawn only where the picture does not cover it, so
   // that a refresh never flashes the background colour.
   const std::int32_t coveredRight = showsPicture ? picture->Width() : 0;
@@ -42,34 +42,34 @@ void X11Desktop::Connection::Paint(WindowRecord& record, const PixelBox& box) {
   FillBackground(record, {std::max(area.Left, coveredRight), area.Top, area.Right, area.Bottom});
   FillBackground(record, {area.Left, std::max(area.Top, coveredBottom),
                           std::min(area.Right, coveredRight), area.Bottom});
-  if (showsPicture) picture->Present(record.Id, gc, area);
+  if (showsPicture) picture->Present(record.Id, Gc, area);
   for (const ImagePlacement& placement : record.Images) DrawImage(record, placement, area);
   DrawControls(record, area);
   if (record.Adopted != Adoption::Made) DrawFrameRate(record);
 }
 
-void X11Desktop::Connection::PaintAll(WindowRecord& record) {
+void X11Desktop::DesktopState::PaintAll(WindowRecord& record) {
   Paint(record, {0, 0, static_cast<std::int32_t>(record.XWidth),
                  static_cast<std::int32_t>(record.XHeight)});
 }
 
 // The persistent image where the form has one, else its background colour.
-void X11Desktop::Connection::FillBackground(const WindowRecord& record, const PixelBox& area) {
+void X11Desktop::DesktopState::FillBackground(const WindowRecord& record, const PixelBox& area) {
   if (area.Left >= area.Right || area.Top >= area.Bottom) return;
   const auto w = static_cast<unsigned>(area.Right - area.Left);
   const auto h = static_cast<unsigned>(area.Bottom - area.Top);
   if (record.Persistent != None) {
-    XCopyArea(display, record.Persistent, record.Id, gc, area.Left, area.Top, w, h, area.Left,
+    XCopyArea(Connection, record.Persistent, record.Id, Gc, area.Left, area.Top, w, h, area.Left,
               area.Top);
   } else {
-    XSetForeground(display, gc, record.Background);
-    XFillRectangle(display, record.Id, gc, area.Left, area.Top, w, h);
+    XSetForeground(Connection, Gc, record.Background);
+    XFillRectangle(Connection, record.Id, Gc, area.Left, area.Top, w, h);
   }
 }
 
-void X11Desktop::Connection::DrawImage(const WindowRecord& record, const ImagePlacement& placement,
-                                       const PixelBox& area) {
-  if (!placement.Image || !picturesShowable) return;
+void X11Desktop::DesktopState::DrawImage(const WindowRecord& record,
+                                         const ImagePlacement& placement, const PixelBox& area) {
+  if (!placement.Image || !PicturesShowable) return;
   const DecodedImage& image = *placement.Image;
   const auto rounded = [](float v) {
     return static_cast<std::int32_t>(
@@ -88,11 +88,11 @@ void X11Desktop::Connection::DrawImage(const WindowRecord& record, const ImagePl
   const std::int32_t clipBottom = std::min(bottom, area.Bottom);
   if (clipLeft >= clipRight || clipTop >= clipBottom) return;
   XImage* ximage = XCreateImage(
-      display, visual, 24, ZPixmap, 0,
+      Connection, ScreenVisual, 24, ZPixmap, 0,
       reinterpret_cast<char*>(const_cast<std::uint32_t*>(image.Pixels.data())),
       static_cast<unsigned>(image.Width), static_cast<unsigned>(image.Height), 32, image.Width * 4);
   if (ximage == nullptr) return;
-  XPutImage(display, record.Id, gc, ximage, clipLeft - left, clipTop - top, clipLeft, clipTop,
+  XPutImage(Connection, record.Id, Gc, ximage, clipLeft - left, clipTop - top, clipLeft, clipTop,
             static_cast<unsigned>(clipRight - clipLeft),
             static_cast<unsigned>(clipBottom - clipTop));
   ximage->data = nullptr;

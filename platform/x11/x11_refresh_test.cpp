@@ -228,6 +228,108 @@ TEST_F(RefreshOnXvfb, PaintsOnTheSurfaceWaitForARefresh) {
 // A picture larger than its staging block, shown box by box through it,
 // shared with the server and sent over the connection alike: more boxes at
 // once than the block holds, and one box larger than it.
+TEST_F(RefreshOnXvfb, TheScreenAfterEachRefreshIsExactlyThePicture) {
+  ShowForm(false);
+  const int w = 320;
+  const int h = 240;
+  window->SetPicture(desktop->CreateSurfacePicture(w, h));
+  ASSERT_NE(window->CurrentPicture(), nullptr);
+  const std::span<std::uint32_t> bits = window->CurrentPicture()->Bits();
+  const auto fill = [&](std::uint32_t colour) { std::fill(bits.begin(), bits.end(), colour); };
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  // A box of a random colour somewhere, as a dab changes one.
+  const auto dab = [&] {
+    const std::uint32_t left = next(w - 20);
+    const std::uint32_t bottom = next(h - 20);
+    const std::uint32_t colour = next(0x1000000);
+    for (std::uint32_t row = bottom; row < bottom + 1 + next(19); ++row) {
+      for (std::uint32_t column = left; column < left + 1 + next(19); ++column) {
+        bits[row * w + column] = colour;
+      }
+    }
+  };
+  const auto showsPicture = [&] {
+    XSync(x.Connection(), False);
+    int width = 0;
+    int height = 0;
+    const auto screen = x.Screenshot(width, height);
+    if (width != w || height != h) return false;
+    for (int row = 0; row < h; ++row) {
+      for (int column = 0; column < w; ++column) {
+        if (screen[static_cast<std::size_t>(row * w + column)] !=
+            (bits[static_cast<std::size_t>((h - 1 - row) * w + column)] & 0xFFFFFF)) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled("Refreshed")); }));
+
+  fill(0xFFFFFF);
+  window->Refresh();
+  EXPECT_TRUE(showsPicture()) << "the first refresh";
+  for (int batch = 0; batch < 5; ++batch) {
+    for (int i = 0; i < 30; ++i) dab();
+    window->Refresh();
+    EXPECT_TRUE(showsPicture()) << "batch " << batch;
+  }
+
+  const std::vector<std::uint32_t> kept(bits.begin(), bits.end());
+  dab();
+  std::copy(kept.begin(), kept.end(), bits.begin());
+  window->Refresh();
+  EXPECT_TRUE(showsPicture()) << "a change undone before the refresh";
+
+  for (int i = 0; i < 30; ++i) dab();
+  window->Refresh();
+  for (int block = 0; block < 20; ++block) {
+    window->BitBlt(static_cast<std::int32_t>(next(200)), static_cast<std::int32_t>(next(200)), 64,
+                   64, static_cast<std::int32_t>(next(200)), static_cast<std::int32_t>(next(200)));
+  }
+  window->Refresh();
+  EXPECT_TRUE(showsPicture()) << "block copies on the screen, the picture unchanged";
+  for (int block = 0; block < 20; ++block) {
+    for (int i = 0; i < 5; ++i) dab();
+    window->Refresh();
+    window->BitBlt(static_cast<std::int32_t>(next(200)), static_cast<std::int32_t>(next(200)), 64,
+                   64, static_cast<std::int32_t>(next(200)), static_cast<std::int32_t>(next(200)));
+    desktop->Yield();
+  }
+  fill(0xFFFFFF);
+  for (int i = 0; i < 30; ++i) dab();
+  window->Refresh();
+  EXPECT_TRUE(showsPicture()) << "a smear, a clear and a batch";
+
+  // Another program's window over it, gone again: the server exposes what
+  // it covered.
+  const ::Window cover =
+      XCreateSimpleWindow(x.Connection(), x.Root(), 20, 20, 100, 80, 0, 0, 0xFFFFFF);
+  XMapWindow(x.Connection(), cover);
+  XSync(x.Connection(), False);
+  XDestroyWindow(x.Connection(), cover);
+  XSync(x.Connection(), False);
+  desktop->Yield();
+  for (int i = 0; i < 30; ++i) dab();
+  window->Refresh();
+  EXPECT_TRUE(showsPicture()) << "an exposure";
+
+  window->SetPicture(desktop->CreateSurfacePicture(w, h));
+  ASSERT_NE(window->CurrentPicture(), nullptr);
+  const std::span<std::uint32_t> fresh = window->CurrentPicture()->Bits();
+  std::fill(fresh.begin(), fresh.end(), 0x336699);
+  window->Refresh();
+  XSync(x.Connection(), False);
+  int width = 0;
+  int height = 0;
+  const auto screen = x.Screenshot(width, height);
+  EXPECT_EQ(screen, std::vector<std::uint32_t>(screen.size(), 0x336699)) << "a new picture";
+}
+
 TEST(PictureStaging, EveryBoxShowsTheRightWayUpWhateverTheBlockHolds) {
   constexpr int kPictureWidth = 1000;
   constexpr int kPictureHeight = 500;  // twice the staging block's pixels

@@ -57,7 +57,7 @@ bool LocalConnection(Display* display) {
   return address.ss_family == AF_UNIX;
 }
 
-bool PicturesShowable(Display* display, Visual* visual, int depth) {
+bool CanShowPictures(Display* display, Visual* visual, int depth) {
   bool showable = depth == 24 && visual->c_class == TrueColor && visual->red_mask == 0xFF0000 &&
                   visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
   int formatCount = 0;

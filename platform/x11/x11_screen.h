@@ -26,7 +26,7 @@ namespace lumivane::platform::x11 {
 
 // Whether pictures show on the screen as they are: 24-bit TrueColor in
 // 32-bit pixels, red, green and blue in the bytes a picture has them in.
-[[nodiscard]] bool PicturesShowable(Display* display, Visual* visual, int depth);
+[[nodiscard]] bool CanShowPictures(Display* display, Visual* visual, int depth);
 
 // The refresh rate of the screen's current mode, where the server tells it
 // (RandR); empty otherwise.

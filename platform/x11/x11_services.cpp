@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_desktop_state.h"
 #include "platform/x11/x11_screen.h"
 
 namespace lumivane::platform::x11 {
@@ -38,16 +38,16 @@ void CloseDescriptorsAbove2() noexcept {
       if (got <= 0) break;
       for (long at = 0; at < got;) {
         struct Entry {
-          std::uint64_t inode;
-          std::int64_t offset;
-          unsigned short length;
-          unsigned char type;
-          char name[1];
+          std::uint64_t Inode;
+          std::int64_t Offset;
+          unsigned short Length;
+          unsigned char Type;
+          char Name[1];
         };
         const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
         int fd = 0;
-        bool number = entry->name[0] != '\0';
-        for (const char* c = entry->name; *c != '\0'; ++c) {
+        bool number = entry->Name[0] != '\0';
+        for (const char* c = entry->Name; *c != '\0'; ++c) {
           if (*c < '0' || *c > '9') {
             number = false;
             break;
@@ -55,7 +55,7 @@ void CloseDescriptorsAbove2() noexcept {
           fd = fd * 10 + (*c - '0');
         }
         if (number && fd > 2 && fd != directory) close(fd);
-        at += entry->length;
+        at += entry->Length;
       }
     }
     close(directory);
@@ -68,18 +68,18 @@ void CloseDescriptorsAbove2() noexcept {
 }  // namespace
 
 WindowHandle X11Desktop::FindWindowByTitle(std::string_view title) {
-  Connection& x = *x_;
+  DesktopState& x = *x_;
   const auto titleOf = [&x](::Window id) {
-    return TitleOf(x.display, id, x.netWmName, x.utf8String);
+    return TitleOf(x.Connection, id, x.NetWmName, x.Utf8String);
   };
-  for (const ::Window top : ChildrenOf(x.display, x.root)) {
+  for (const ::Window top : ChildrenOf(x.Connection, x.Root)) {
     if (const auto name = titleOf(top)) {
       if (*name == title) return ToHandle(top);
       continue;
     }
     // An untitled top-level window may be a window manager's frame around
     // the client window that carries the title.
-    for (const ::Window client : ChildrenOf(x.display, top)) {
+    for (const ::Window client : ChildrenOf(x.Connection, top)) {
       const auto name = titleOf(client);
       if (name && *name == title) return ToHandle(client);
     }
@@ -88,14 +88,14 @@ WindowHandle X11Desktop::FindWindowByTitle(std::string_view title) {
 }
 
 WindowHandle X11Desktop::ForegroundWindow() {
-  Connection& x = *x_;
+  DesktopState& x = *x_;
   Atom type = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
   ::Window active = None;
-  if (XGetWindowProperty(x.display, x.root, x.netActiveWindow, 0, 1, False, XA_WINDOW, &type,
+  if (XGetWindowProperty(x.Connection, x.Root, x.NetActiveWindow, 0, 1, False, XA_WINDOW, &type,
                          &format, &count, &after, &data) == Success &&
       data != nullptr) {
     if (type == XA_WINDOW && format == 32 && count == 1) {
@@ -106,58 +106,59 @@ WindowHandle X11Desktop::ForegroundWindow() {
   if (active != None) return ToHandle(active);
   ::Window focus = None;
   int revert = 0;
-  XGetInputFocus(x.display, &focus, &revert);
-  if (focus == None || focus == PointerRoot || focus == x.root) return 0;
+  XGetInputFocus(x.Connection, &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == x.Root) return 0;
   return ToHandle(focus);
 }
 
 std::int32_t X11Desktop::ShowCursor(bool show) { return x_->ChangeCursorCount(show); }
 
 std::optional<ScreenRect> X11Desktop::WindowRect(WindowHandle window) {
-  Connection& x = *x_;
+  DesktopState& x = *x_;
   const ::Window id = ToXWindow(window);
   if (id == None) return std::nullopt;
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(x.display, id, &attributes) == 0) return std::nullopt;
+  if (XGetWindowAttributes(x.Connection, id, &attributes) == 0) return std::nullopt;
   int left = 0;
   int top = 0;
   ::Window child = None;
-  if (XTranslateCoordinates(x.display, id, x.root, 0, 0, &left, &top, &child) == 0) {
+  if (XTranslateCoordinates(x.Connection, id, x.Root, 0, 0, &left, &top, &child) == 0) {
     return std::nullopt;
   }
   const int border = attributes.border_width;
   // A window of the program's own has the frame a window manager put
   // around it.
   FrameExtents frame;
-  if (const auto* record = x.windows.Live(id)) frame = record->Form.Frame;
+  if (const auto* record = x.Windows.Live(id)) frame = record->Form.Frame;
   return ScreenRect{left - border - frame.Left, top - border - frame.Top,
                     left + attributes.width + border + frame.Right,
                     top + attributes.height + border + frame.Bottom};
 }
 
 bool X11Desktop::MakeChildOf(Window& window, WindowHandle parent) {
-  Connection& x = *x_;
+  DesktopState& x = *x_;
   const ::Window id = ToXWindow(window.Handle());
   const ::Window host = ToXWindow(parent);
-  if (x.windows.Live(id) == nullptr || host == None) return false;
-  XReparentWindow(x.display, id, host, 0, 0);
-  XSync(x.display, False);
+  if (x.Windows.Live(id) == nullptr || host == None) return false;
+  XReparentWindow(x.Connection, id, host, 0, 0);
+  XSync(x.Connection, False);
   ::Window rootReturn = None;
   ::Window parentReturn = None;
   ::Window* children = nullptr;
   unsigned count = 0;
-  if (XQueryTree(x.display, id, &rootReturn, &parentReturn, &children, &count) == 0) return false;
+  if (XQueryTree(x.Connection, id, &rootReturn, &parentReturn, &children, &count) == 0)
+    return false;
   if (children != nullptr) XFree(children);
   return parentReturn == host;
 }
 
 void X11Desktop::PostCloseRequest(Window& window) {
   const ::Window id = ToXWindow(window.Handle());
-  if (x_->windows.Live(id) != nullptr) x_->postedCloses.push_back(id);
+  if (x_->Windows.Live(id) != nullptr) x_->PostedCloses.push_back(id);
 }
 
 std::optional<ScreenPoint> X11Desktop::CursorPosition() {
-  Connection& x = *x_;
+  DesktopState& x = *x_;
   ::Window rootReturn = None;
   ::Window child = None;
   int rootX = 0;
@@ -165,7 +166,7 @@ std::optional<ScreenPoint> X11Desktop::CursorPosition() {
   int windowX = 0;
   int windowY = 0;
   unsigned state = 0;
-  if (XQueryPointer(x.display, x.root, &rootReturn, &child, &rootX, &rootY, &windowX, &windowY,
+  if (XQueryPointer(x.Connection, x.Root, &rootReturn, &child, &rootX, &rootY, &windowX, &windowY,
                     &state) == 0) {
     return std::nullopt;
   }
@@ -173,7 +174,7 @@ std::optional<ScreenPoint> X11Desktop::CursorPosition() {
 }
 
 void X11Desktop::AnimateCaptionZoom(Window& /*window*/, const ZoomRects& rects) {
-  AnimateZoomOutline(x_->display, x_->root, rects.From, rects.To);
+  AnimateZoomOutline(x_->Connection, x_->Root, rects.From, rects.To);
 }
 
 bool X11Desktop::OpenAddress(Window& /*owner*/, std::string_view address) {

@@ -13,7 +13,7 @@
 
 namespace lumivane::platform::x11 {
 
-using Connection = X11Desktop::Connection;
+using DesktopState = X11Desktop::DesktopState;
 
 namespace {
 
@@ -23,7 +23,7 @@ namespace {
 
 }  // namespace
 
-X11Window::X11Window(Connection& x, WindowRecord& record)
+X11Window::X11Window(DesktopState& x, WindowRecord& record)
     : FormWindow(record), x_(x), record_(record) {
   for (auto& control : record_.Controls) {
     if (control->Type == ControlRecord::Kind::PictureBox) AddPictureBox(*control);
@@ -39,8 +39,8 @@ bool X11Window::Made() const noexcept { return Loaded() && record_.Adopted == Ad
 
 void X11Window::SetSize(std::int32_t width, std::int32_t height) {
   if (!Made()) return;
-  x_.SetInnerSize(record_, TwipsToPixels(width, x_.twipsPerPixel),
-                  TwipsToPixels(height, x_.twipsPerPixel));
+  x_.SetInnerSize(record_, TwipsToPixels(width, x_.TwipsPerPixel),
+                  TwipsToPixels(height, x_.TwipsPerPixel));
 }
 
 void X11Window::MoveTo(std::int32_t left, std::int32_t top) {
@@ -48,19 +48,19 @@ void X11Window::MoveTo(std::int32_t left, std::int32_t top) {
   record_.Form.Left = left;
   record_.Form.Top = top;
   record_.Placed = true;
-  record_.PlacedLeft = XCoordinate(TwipsToPixels(left, x_.twipsPerPixel));
-  record_.PlacedTop = XCoordinate(TwipsToPixels(top, x_.twipsPerPixel));
+  record_.PlacedLeft = XCoordinate(TwipsToPixels(left, x_.TwipsPerPixel));
+  record_.PlacedTop = XCoordinate(TwipsToPixels(top, x_.TwipsPerPixel));
   // A window manager takes the place as the program's own choice, for the
   // frame's outer corner (north-west gravity), as the program means it.
   if (record_.Managed) x_.SetNormalHints(record_);
-  XMoveWindow(x_.display, record_.Id, record_.PlacedLeft, record_.PlacedTop);
+  XMoveWindow(x_.Connection, record_.Id, record_.PlacedLeft, record_.PlacedTop);
 }
 
 void X11Window::SetWindowState(WindowState state) {
   if (!Made()) return;
-  record_.Form.State = state;
+  record_.Form.ShowState = state;
   if (state == WindowState::Minimised && record_.Form.Visible) {
-    XIconifyWindow(x_.display, record_.Id, x_.screen);
+    XIconifyWindow(x_.Connection, record_.Id, x_.ScreenNumber);
   }
 }
 
@@ -69,8 +69,8 @@ void X11Window::Show() {
   record_.FocusWanted = record_.Managed;
   // A foreign window is shown, or not, by its owner.
   if (record_.Adopted != Adoption::Foreign) {
-    XMapRaised(x_.display, record_.Id);
-    XFlush(x_.display);
+    XMapRaised(x_.Connection, record_.Id);
+    XFlush(x_.Connection);
   }
   MarkShown(record_.Form);
 }
@@ -79,26 +79,26 @@ void X11Window::Hide() {
   if (!Made()) return;
   record_.Form.Visible = false;
   x_.ReleaseInput(record_);
-  XWithdrawWindow(x_.display, record_.Id, x_.screen);
-  XFlush(x_.display);
+  XWithdrawWindow(x_.Connection, record_.Id, x_.ScreenNumber);
+  XFlush(x_.Connection);
 }
 
 void X11Window::PresentAll() {
   x_.PaintAll(record_);
   // The server has read the block before the engine paints on.
-  XSync(x_.display, False);
+  XSync(x_.Connection, False);
 }
 
 void X11Window::PresentAreas(std::span<const ScreenRect> areas) {
   for (const ScreenRect& area : areas) x_.Paint(record_, ToPixelBox(area));
-  XSync(x_.display, False);
+  XSync(x_.Connection, False);
 }
 
 void X11Window::PresentBoxAll(ControlFields& box) {
   // The boxes are the record's own controls (the constructor).
   auto& control = static_cast<ControlRecord&>(box);
   x_.PaintBox(record_, control, control.Inner, {0, 0, box.InnerWidth, box.InnerHeight});
-  XSync(x_.display, False);
+  XSync(x_.Connection, False);
 }
 
 void X11Window::PresentBoxAreas(ControlFields& box, std::span<const ScreenRect> areas) {
@@ -106,12 +106,12 @@ void X11Window::PresentBoxAreas(ControlFields& box, std::span<const ScreenRect> 
   for (const ScreenRect& area : areas) {
     x_.PaintBox(record_, control, control.Inner, ToPixelBox(area));
   }
-  XSync(x_.display, False);
+  XSync(x_.Connection, False);
 }
 
 void X11Window::BoxPictureChanged(ControlFields& box) {
   // From now on the picture covers the box: no background flashes first.
-  XSetWindowBackgroundPixmap(x_.display, static_cast<ControlRecord&>(box).Inner, None);
+  XSetWindowBackgroundPixmap(x_.Connection, static_cast<ControlRecord&>(box).Inner, None);
 }
 
 bool X11Window::WaitAndDispatch() {
@@ -136,15 +136,15 @@ void X11Window::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::
     return;
   }
   record_.ScreenStale = true;
-  XCopyArea(x_.display, record_.Id, record_.Id, x_.gc, XCoordinate(sourceX), XCoordinate(sourceY),
-            XSide(width), XSide(height), XCoordinate(x), XCoordinate(y));
+  XCopyArea(x_.Connection, record_.Id, record_.Id, x_.Gc, XCoordinate(sourceX),
+            XCoordinate(sourceY), XSide(width), XSide(height), XCoordinate(x), XCoordinate(y));
 }
 
 void X11Window::PlaceImage(std::size_t index, float left, float top, float width, float height) {
   if (!Loaded() || index >= record_.Images.size()) return;
   record_.Images[index].Place = {left, top, width, height};
   x_.PaintAll(record_);
-  XFlush(x_.display);
+  XFlush(x_.Connection);
 }
 
 void X11Window::PreparePersistent() {
@@ -153,13 +153,13 @@ void X11Window::PreparePersistent() {
       record.PersistentHeight == record.XHeight) {
     return;
   }
-  if (record.Persistent != None) XFreePixmap(x_.display, record.Persistent);
-  record.Persistent = XCreatePixmap(x_.display, record.Id, record.XWidth, record.XHeight,
-                                    static_cast<unsigned>(x_.depth));
+  if (record.Persistent != None) XFreePixmap(x_.Connection, record.Persistent);
+  record.Persistent = XCreatePixmap(x_.Connection, record.Id, record.XWidth, record.XHeight,
+                                    static_cast<unsigned>(x_.Depth));
   record.PersistentWidth = record.XWidth;
   record.PersistentHeight = record.XHeight;
-  XSetForeground(x_.display, x_.gc, record.Background);
-  XFillRectangle(x_.display, record.Persistent, x_.gc, 0, 0, record.XWidth, record.XHeight);
+  XSetForeground(x_.Connection, x_.Gc, record.Background);
+  XFillRectangle(x_.Connection, record.Persistent, x_.Gc, 0, 0, record.XWidth, record.XHeight);
 }
 
 void X11Window::DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Colour colour) {
@@ -168,8 +168,8 @@ void X11Window::DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Colou
   const std::int32_t from = XCoordinate(x1);
   const std::int32_t to = XCoordinate(x2);
   const std::int32_t row = XCoordinate(y);
-  XSetForeground(x_.display, x_.gc, x_.Pixel(colour));
-  XDrawLine(x_.display, record_.Persistent, x_.gc, from, row, to, row);
+  XSetForeground(x_.Connection, x_.Gc, x_.Pixel(colour));
+  XDrawLine(x_.Connection, record_.Persistent, x_.Gc, from, row, to, row);
   if (record_.Form.Visible) {
     // The row as it shows: the image, with the labels and buttons over it.
     x_.Paint(record_, {std::min(from, to), row, std::max(from, to) + 1, row + 1});
@@ -182,12 +182,13 @@ bool X11Window::SetTopmost() {
   // A borderless window that covers the whole screen and is kept above the
   // rest is the saver's: the keyboard and the pointer are its own while it
   // shows, and it goes back on top of whatever appears over it.
-  const std::int32_t left = TwipsToPixels(record.Form.Left, x_.twipsPerPixel);
-  const std::int32_t top = TwipsToPixels(record.Form.Top, x_.twipsPerPixel);
-  const bool coversScreen =
-      left <= 0 && top <= 0 &&
-      left + static_cast<std::int32_t>(record.XWidth) >= DisplayWidth(x_.display, x_.screen) &&
-      top + static_cast<std::int32_t>(record.XHeight) >= DisplayHeight(x_.display, x_.screen);
+  const std::int32_t left = TwipsToPixels(record.Form.Left, x_.TwipsPerPixel);
+  const std::int32_t top = TwipsToPixels(record.Form.Top, x_.TwipsPerPixel);
+  const bool coversScreen = left <= 0 && top <= 0 &&
+                            left + static_cast<std::int32_t>(record.XWidth) >=
+                                DisplayWidth(x_.Connection, x_.ScreenNumber) &&
+                            top + static_cast<std::int32_t>(record.XHeight) >=
+                                DisplayHeight(x_.Connection, x_.ScreenNumber);
   if (!record.Managed && coversScreen) {
     record.Topmost = true;
     x_.HoldInput(record);
@@ -196,27 +197,27 @@ bool X11Window::SetTopmost() {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = record.Id;
-    event.xclient.message_type = x_.netWmState;
+    event.xclient.message_type = x_.NetWmState;
     event.xclient.format = 32;
     event.xclient.data.l[0] = 1;  // add
-    event.xclient.data.l[1] = static_cast<long>(x_.netWmStateAbove);
+    event.xclient.data.l[1] = static_cast<long>(x_.NetWmStateAbove);
     event.xclient.data.l[3] = 1;  // from an application
-    XSendEvent(x_.display, x_.root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+    XSendEvent(x_.Connection, x_.Root, False, SubstructureRedirectMask | SubstructureNotifyMask,
                &event);
   }
-  XRaiseWindow(x_.display, record.Id);
-  XFlush(x_.display);
+  XRaiseWindow(x_.Connection, record.Id);
+  XFlush(x_.Connection);
   return true;
 }
 
 std::unique_ptr<Timer> X11Window::CreateTimer(std::int32_t intervalMilliseconds,
                                               std::function<void()> tick) {
   const WindowHandle owner = ToHandle(record_.Id);
-  if (!Loaded() || record_.Adopted == Adoption::Made || !x_.frameRate) {
-    return x_.timers.Create(owner, intervalMilliseconds, std::move(tick));
+  if (!Loaded() || record_.Adopted == Adoption::Made || !x_.FrameRate) {
+    return x_.Timers.Create(owner, intervalMilliseconds, std::move(tick));
   }
   // The frame rate an adopted window shows counts its ticks.
-  return x_.timers.Create(owner, intervalMilliseconds, [&x = x_, handler = std::move(tick)] {
+  return x_.Timers.Create(owner, intervalMilliseconds, [&x = x_, handler = std::move(tick)] {
     if (handler) handler();
     x.CountFrameRateTick();
   });
@@ -224,28 +225,28 @@ std::unique_ptr<Timer> X11Window::CreateTimer(std::int32_t intervalMilliseconds,
 
 // --- The window's records ---
 
-void Connection::SetTitle(::Window id, const std::string& title) {
-  XChangeProperty(display, id, netWmName, utf8String, 8, PropModeReplace,
+void DesktopState::SetTitle(::Window id, const std::string& title) {
+  XChangeProperty(Connection, id, NetWmName, Utf8String, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(title.data()),
                   static_cast<int>(title.size()));
   std::vector<char> text(title.begin(), title.end());
   text.push_back('\0');
   char* list[1] = {text.data()};
   XTextProperty property{};
-  if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &property) >= Success) {
-    XSetWMName(display, id, &property);
+  if (Xutf8TextListToTextProperty(Connection, list, 1, XStdICCTextStyle, &property) >= Success) {
+    XSetWMName(Connection, id, &property);
     XFree(property.value);
   }
 }
 
-void Connection::SetInnerSize(WindowRecord& record, std::int32_t width, std::int32_t height) {
+void DesktopState::SetInnerSize(WindowRecord& record, std::int32_t width, std::int32_t height) {
   const unsigned xWidth = XSide(width);
   const unsigned xHeight = XSide(height);
   if (xWidth != record.XWidth || xHeight != record.XHeight) {
     record.XWidth = xWidth;
     record.XHeight = xHeight;
     if (record.Managed) SetNormalHints(record);
-    XResizeWindow(display, record.Id, xWidth, xHeight);
+    XResizeWindow(Connection, record.Id, xWidth, xHeight);
   }
   ChangeInnerSize(record.Form, width, height);
 }
@@ -255,7 +256,7 @@ void Connection::SetInnerSize(WindowRecord& record, std::int32_t width, std::int
 // the program placed has that place as the program's own, for the frame's
 // outer corner (north-west gravity: the program's Left and Top are the
 // outer frame's).
-void Connection::SetNormalHints(const WindowRecord& record) {
+void DesktopState::SetNormalHints(const WindowRecord& record) {
   XSizeHints hints{};
   hints.flags = PWinGravity;
   hints.win_gravity = NorthWestGravity;
@@ -269,21 +270,21 @@ void Connection::SetNormalHints(const WindowRecord& record) {
     hints.x = record.PlacedLeft;
     hints.y = record.PlacedTop;
   }
-  XSetWMNormalHints(display, record.Id, &hints);
+  XSetWMNormalHints(Connection, record.Id, &hints);
 }
 
-void Connection::RequestFrameExtents(WindowRecord& record) {
+void DesktopState::RequestFrameExtents(WindowRecord& record) {
   if (!record.Managed ||
-      !WindowManagerOffers(display, root, netSupported, netRequestFrameExtents)) {
+      !WindowManagerOffers(Connection, Root, NetSupported, NetRequestFrameExtents)) {
     return;
   }
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = record.Id;
-  event.xclient.message_type = netRequestFrameExtents;
+  event.xclient.message_type = NetRequestFrameExtents;
   event.xclient.format = 32;
-  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XFlush(display);
+  XSendEvent(Connection, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(Connection);
   // The answer is a property on the window; a window manager that does not
   // give it soon leaves the frame unknown until the window shows.
   constexpr auto kAnswerWait = std::chrono::milliseconds(500);
@@ -293,7 +294,7 @@ void Connection::RequestFrameExtents(WindowRecord& record) {
   }
 }
 
-bool Connection::ReadFrameExtents(WindowRecord& record) {
+bool DesktopState::ReadFrameExtents(WindowRecord& record) {
   Atom type = None;
   int format = 0;
   unsigned long count = 0;
@@ -301,7 +302,7 @@ bool Connection::ReadFrameExtents(WindowRecord& record) {
   unsigned char* data = nullptr;
   FrameExtents extents;
   bool found = false;
-  if (XGetWindowProperty(display, record.Id, netFrameExtents, 0, 4, False, XA_CARDINAL, &type,
+  if (XGetWindowProperty(Connection, record.Id, NetFrameExtents, 0, 4, False, XA_CARDINAL, &type,
                          &format, &count, &after, &data) == Success &&
       data != nullptr) {
     if (type == XA_CARDINAL && format == 32 && count == 4) {
@@ -320,7 +321,7 @@ bool Connection::ReadFrameExtents(WindowRecord& record) {
 
 // The window has gone, or goes now: no handler of it runs any more, and
 // what the program made for it is freed once.
-void Connection::Forget(WindowRecord& record) {
+void DesktopState::Forget(WindowRecord& record) {
   MarkGone(record.Form);
   if (record.Released) return;
   record.Released = true;
@@ -330,32 +331,32 @@ void Connection::Forget(WindowRecord& record) {
     record.TextDraw = nullptr;
   }
   for (auto& control : record.Controls) {
-    if (control->Icon != None) XFreeCursor(display, control->Icon);
+    if (control->Icon != None) XFreeCursor(Connection, control->Icon);
     control->Icon = None;
     control->Font.reset();
   }
   if (record.Persistent != None) {
-    XFreePixmap(display, record.Persistent);
+    XFreePixmap(Connection, record.Persistent);
     record.Persistent = None;
   }
-  timers.DisableOwnedBy(ToHandle(record.Id));
+  Timers.DisableOwnedBy(ToHandle(record.Id));
 }
 
-void Connection::Destroy(WindowRecord& record) {
+void DesktopState::Destroy(WindowRecord& record) {
   if (record.Released) return;
   Forget(record);
   if (record.Adopted == Adoption::Foreign) {
     // A foreign window stays its owner's; the desktop stops listening.
-    XSelectInput(display, record.Id, NoEventMask);
+    XSelectInput(Connection, record.Id, NoEventMask);
   } else {
-    XDestroyWindow(display, record.Id);
+    XDestroyWindow(Connection, record.Id);
   }
-  XFlush(display);
+  XFlush(Connection);
 }
 
 // A close request; the window goes unless the form keeps it.  A form that
 // unloads itself in its handler has gone already.
-void Connection::Close(WindowRecord& record) {
+void DesktopState::Close(WindowRecord& record) {
   if (RequestClose(record.Form)) Destroy(record);
 }
 

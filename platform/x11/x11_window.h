@@ -14,7 +14,7 @@
 
 #include "platform/form/form_window.h"
 #include "platform/platform.h"
-#include "platform/x11/x11_connection.h"
+#include "platform/x11/x11_desktop_state.h"
 
 namespace lumivane::platform::x11 {
 
@@ -23,7 +23,7 @@ namespace lumivane::platform::x11 {
 // shows its own.
 class X11Window final : public FormWindow {
  public:
-  X11Window(X11Desktop::Connection& x, WindowRecord& record);
+  X11Window(X11Desktop::DesktopState& x, WindowRecord& record);
   ~X11Window() override;
   X11Window(const X11Window&) = delete;
   X11Window& operator=(const X11Window&) = delete;
@@ -60,7 +60,7 @@ class X11Window final : public FormWindow {
   // The persistent image at the window's size, made or remade for a line.
   void PreparePersistent();
 
-  X11Desktop::Connection& x_;
+  X11Desktop::DesktopState& x_;
   WindowRecord& record_;
 };
 

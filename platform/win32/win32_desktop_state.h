@@ -58,7 +58,7 @@ struct ControlRecord : ControlFields {
 };
 
 struct WindowRecord : FormRecord {
-  Win32Desktop::Connection* Desktop = nullptr;  // the desktop that made it
+  Win32Desktop::DesktopState* Desktop = nullptr;  // the desktop that made it
   HWND Id = nullptr;
   bool Released = false;  // its window has been destroyed
   // While CreateForm makes it: size messages only record the size, since
@@ -87,33 +87,33 @@ inline constexpr wchar_t kFormClass[] = L"LumivaneForm";
 inline constexpr wchar_t kBoxClass[] = L"LumivanePictureBox";
 inline constexpr wchar_t kAppClass[] = L"LumivaneApplication";
 
-struct Win32Desktop::Connection {
-  Connection();
-  ~Connection();
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+struct Win32Desktop::DesktopState {
+  DesktopState();
+  ~DesktopState();
+  DesktopState(const DesktopState&) = delete;
+  DesktopState& operator=(const DesktopState&) = delete;
 
-  HINSTANCE instance = nullptr;
+  HINSTANCE Instance = nullptr;
   // A hidden top-level window: the owner that keeps bordered forms out of
   // the taskbar, and the one that hears of the session's end.
-  HWND application = nullptr;
-  TwipsScale scale;
-  std::int32_t dpiY = 96;
+  HWND Application = nullptr;
+  TwipsScale Twips;
+  std::int32_t DpiY = 96;
 
   // Before the windows and the forms, so that it goes after them: the forms
   // hold its Timer objects.
-  TimerTable timers;
-  FormRegistry<WindowRecord> windows;
-  std::vector<std::unique_ptr<Form>> forms;
-  std::int16_t screenPointer = kPointerDefault;
-  RandomGenerator generator;
-  std::optional<FramePacer> framePacer;
-  HWND copyWindow = nullptr;
-  HDC copyDc = nullptr;
+  TimerTable Timers;
+  FormRegistry<WindowRecord> Windows;
+  std::vector<std::unique_ptr<Form>> Forms;
+  std::int16_t ScreenPointer = kPointerDefault;
+  RandomGenerator Generator;
+  std::optional<FramePacer> Pacer;
+  HWND CopyTarget = nullptr;
+  HDC CopyContext = nullptr;
   // When a yield next asks whether messages wait (ClockNanoseconds).
-  std::int64_t nextYieldAsk = 0;
+  std::int64_t NextYieldAsk = 0;
 
-  [[nodiscard]] TwipsScale Scale() const noexcept { return scale; }
+  [[nodiscard]] TwipsScale Scale() const noexcept { return Twips; }
 
   // The device context of a window's BitBlt, kept from one block to the
   // next of a run (a smear is thousands of them) and given back when the

@@ -123,81 +123,81 @@ struct FrameRateOverlay {
   char Text[32] = "";
 };
 
-struct X11Desktop::Connection {
+struct X11Desktop::DesktopState {
   // shortestTickGap: the table's shortest gap between two ticks of a timer.
-  explicit Connection(std::int64_t shortestTickGap = kShortestTickGap);
-  ~Connection();
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  explicit DesktopState(std::int64_t shortestTickGap = kShortestTickGap);
+  ~DesktopState();
+  DesktopState(const DesktopState&) = delete;
+  DesktopState& operator=(const DesktopState&) = delete;
 
-  Display* display = nullptr;
-  int screen = 0;
-  ::Window root = None;
-  Visual* visual = nullptr;
-  int depth = 0;
-  GC gc = nullptr;
-  Cursor invisibleCursor = None;
-  Cursor hourglassCursor = None;
-  bool sharedMemory = false;
-  bool picturesShowable = false;
+  Display* Connection = nullptr;
+  int ScreenNumber = 0;
+  ::Window Root = None;
+  Visual* ScreenVisual = nullptr;
+  int Depth = 0;
+  GC Gc = nullptr;
+  Cursor InvisibleCursor = None;
+  Cursor HourglassCursor = None;
+  bool SharedMemory = false;
+  bool PicturesShowable = false;
   // The GC was made for an adopted window of another depth than the
   // screen's (else it is the screen's default).
-  bool ownGc = false;
-  std::int32_t twipsPerPixel = kDefaultTwipsPerPixel;
+  bool OwnGc = false;
+  std::int32_t TwipsPerPixel = kDefaultTwipsPerPixel;
 
-  Atom utf8String = None;
-  Atom netWmName = None;
-  Atom netWmState = None;
-  Atom netWmStateAbove = None;
-  Atom netWmStateSkipTaskbar = None;
-  Atom netActiveWindow = None;
-  Atom motifWmHints = None;
-  Atom wmProtocols = None;
-  Atom wmDeleteWindow = None;
-  Atom netWmIcon = None;
-  Atom netFrameExtents = None;
-  Atom netRequestFrameExtents = None;
-  Atom netSupported = None;
-  Atom netWmWindowType = None;
-  Atom netWmWindowTypeDialog = None;
-  Atom wmTakeFocus = None;
+  Atom Utf8String = None;
+  Atom NetWmName = None;
+  Atom NetWmState = None;
+  Atom NetWmStateAbove = None;
+  Atom NetWmStateSkipTaskbar = None;
+  Atom NetActiveWindow = None;
+  Atom MotifWmHints = None;
+  Atom WmProtocols = None;
+  Atom WmDeleteWindow = None;
+  Atom NetWmIcon = None;
+  Atom NetFrameExtents = None;
+  Atom NetRequestFrameExtents = None;
+  Atom NetSupported = None;
+  Atom NetWmWindowType = None;
+  Atom NetWmWindowTypeDialog = None;
+  Atom WmTakeFocus = None;
 
   // Before the windows and the forms, so that it goes after them: the forms
   // hold its Timer objects.
-  TimerTable timers;
-  FormRegistry<WindowRecord> windows;
-  std::vector<std::unique_ptr<Form>> forms;
-  std::deque<::Window> postedCloses;
-  std::int32_t cursorCount = 0;
-  std::int16_t screenPointer = kPointerDefault;
-  RandomGenerator generator;
-  std::optional<FramePacer> framePacer;
+  TimerTable Timers;
+  FormRegistry<WindowRecord> Windows;
+  std::vector<std::unique_ptr<Form>> Forms;
+  std::deque<::Window> PostedCloses;
+  std::int32_t CursorCount = 0;
+  std::int16_t ScreenPointer = kPointerDefault;
+  RandomGenerator Generator;
+  std::optional<FramePacer> Pacer;
   // The keyboard and pointer grabs of a topmost window, tried again while
   // another client holds them, until grabGiveUp.
-  ::Window grabWindow = None;
-  bool keyboardGrabbed = false;
-  bool pointerGrabbed = false;
-  std::int64_t nextGrabTry = 0;
+  ::Window GrabWindow = None;
+  bool KeyboardGrabbed = false;
+  bool PointerGrabbed = false;
+  std::int64_t NextGrabTry = 0;
   // When a yield next reads the connection (steady clock, nanoseconds).
-  std::int64_t nextYieldRead = 0;
-  std::int64_t grabGiveUp = 0;
-  bool watchingRoot = false;
+  std::int64_t NextYieldRead = 0;
+  std::int64_t GrabGiveUp = 0;
+  bool WatchingRoot = false;
   // RandR's first event number, -1 without the extension; the screen's
   // size in pixels as last told, so that a change is seen as one.
-  int randrEventBase = -1;
-  std::int32_t screenWidth = 0;
-  std::int32_t screenHeight = 0;
+  int RandrEventBase = -1;
+  std::int32_t ScreenWidth = 0;
+  std::int32_t ScreenHeight = 0;
   // The window the first form takes over (OpenAdopting), until it has,
   // and what kind of window it is (Made: no adopting desktop).
-  ::Window adoptable = None;
-  std::optional<FrameRateOverlay> frameRate;
-  Adoption adoptableKind = Adoption::Made;
+  ::Window Adoptable = None;
+  std::optional<FrameRateOverlay> FrameRate;
+  Adoption AdoptableKind = Adoption::Made;
   // The read end of the pipe that SIGTERM and SIGINT write to, -1 while
   // they are not watched.
-  int stopPipeRead = -1;
+  int StopPipeRead = -1;
 
   [[nodiscard]] unsigned long Pixel(Colour colour) const noexcept;
-  [[nodiscard]] TwipsScale Scale() const noexcept { return {twipsPerPixel, twipsPerPixel}; }
+  [[nodiscard]] TwipsScale Scale() const noexcept { return {TwipsPerPixel, TwipsPerPixel}; }
 
   // The event loop and its waits (x11_desktop.cpp).
   void WaitAndDispatch();
