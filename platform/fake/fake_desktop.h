@@ -19,11 +19,12 @@
 //       falls due meanwhile, at the time it falls due, at the timer table's
 //       pace (kShortestTickGap) and never while the timer's previous tick
 //       is still being handled
-//   [X] a screen image per window, top-down, on which BitBlt and DrawLine
-//       act and to which Refresh copies the picture (flipping its bottom-up
-//       rows), RefreshAreas only the areas given unless a BitBlt, a line, a
-//       new picture or a new size came first; one per picture box likewise,
-//       the box's inner area
+//   [X] a shown image per window (the form model's ShownImage), top-down,
+//       on which BitBlt and DrawLine act and to which Refresh copies the
+//       picture (flipping its bottom-up rows), RefreshAreas only the areas
+//       given unless a BitBlt, a line, a new picture or a new size came
+//       first (FormWindow's rule); one per picture box likewise, the box's
+//       inner area, kept whether or not the window shows
 //   [X] image controls: their JPEG pictures decoded and drawn at their own
 //       size from each control's top-left corner, clipped to the control,
 //       over the window's background colour

@@ -14,10 +14,11 @@
 //   [X] sizes and positions in twips at the screen's twips per pixel
 //       (LOGPIXELSX and LOGPIXELSY); the outer size adds the frame
 //   [X] pictures as 32-bit bottom-up DIB sections, whose bits are the
-//       picture's block; Refresh copies them to the window at once,
-//       RefreshAreas the areas given (all of it after a BitBlt or a new
-//       picture), and WM_PAINT repaints from them, the background only where
-//       the picture does not cover
+//       picture's block; the form model's FormWindow decides what a refresh
+//       shows (all of it after a BitBlt or a new picture, else the areas
+//       given), the window copies that at once (PresentAll, PresentAreas),
+//       and WM_PAINT repaints from them, the background only where the
+//       picture does not cover
 //   [X] BitBlt within the window's own device context; a block copied onto
 //       itself is no call
 //   [X] picture boxes as child windows with a sunken 2-pixel border around

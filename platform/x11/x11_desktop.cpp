@@ -38,8 +38,8 @@
 //       shared memory is missing, the display is not local or an attach has
 //       failed once (a server in another IPC namespace); one request per box
 //   [X] Refresh and exposures show the picture, RefreshAreas the areas given
-//       (all of it after a BitBlt or a new picture); XSync makes either
-//       visible before it returns
+//       (the form model's FormWindow shows all of it after a BitBlt or a new
+//       picture); XSync makes either visible before it returns
 //   [X] BitBlt as XCopyArea on the window, clipped by the server; a block
 //       copied onto itself is no request
 //   [X] Yield flushes and reads the connection at most once a millisecond
