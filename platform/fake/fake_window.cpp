@@ -50,11 +50,7 @@ void AddBoxes(WindowRecord& window, const FormLayout& layout) {
   for (std::size_t i = 0; i < layout.Boxes.size(); ++i) {
     auto box = std::make_unique<BoxRecord>();
     box->Place = layout.Boxes[i];
-    box->Type = ControlFields::Kind::PictureBox;
-    box->Name = box->Place.Control.Name;
-    box->Bounds = box->Place.Control.Bounds;
-    box->InnerWidth = box->Place.InnerWidth;
-    box->InnerHeight = box->Place.InnerHeight;
+    PlaceBox(*box, box->Place);
     ResetScreen(box->Image, box->Place.InnerWidth, box->Place.InnerHeight,
                 window.Design.PictureBoxes[i].BackColour);
     window.Boxes.push_back(std::move(box));
@@ -98,7 +94,7 @@ std::unique_ptr<Window> FakeDesktop::CreateForm(const FormDesign& design, FormEv
 
 FakeWindow::FakeWindow(FakeDesktop& desktop, WindowRecord& record)
     : FormWindow(record), desktop_(desktop), record_(record) {
-  for (auto& box : record_.Boxes) AddPictureBox(*box);
+  AddPictureBoxes(record_.Boxes);
 }
 
 FakeWindow::~FakeWindow() { MarkGone(record_.Form); }

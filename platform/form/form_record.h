@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,20 @@ struct ControlFields {
   // refresh shows all of it.
   bool ScreenStale = true;
 };
+
+// A control's fields where the layout puts it: its name, place and pointer.
+void PlaceControl(ControlFields& control, ControlFields::Kind kind, const ControlPlace& place);
+// A picture box's, with the inner area that its border leaves.
+void PlaceBox(ControlFields& box, const BoxPlace& place);
+
+// The control of that name among a record's controls, or none.
+template <class Control>
+[[nodiscard]] Control* FindNamed(const std::vector<std::unique_ptr<Control>>& controls,
+                                 std::string_view name) noexcept {
+  const auto found = std::find_if(controls.begin(), controls.end(),
+                                  [name](const auto& control) { return control->Name == name; });
+  return found != controls.end() ? found->get() : nullptr;
+}
 
 // An image control: its decoded picture, where the design or PlaceImage put
 // it; no picture where the bytes are no JPEG.

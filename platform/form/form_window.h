@@ -69,6 +69,12 @@ class FormWindow : public Window {
   // The form's picture boxes, in the design's order: each box once, from
   // the backend's constructor.
   void AddPictureBox(ControlFields& box);
+  template <class Control>
+  void AddPictureBoxes(const std::vector<std::unique_ptr<Control>>& controls) {
+    for (const auto& control : controls) {
+      if (control->Type == ControlFields::Kind::PictureBox) AddPictureBox(*control);
+    }
+  }
   // The pictures go with the program's hold of the window.
   void ReleasePictures() noexcept;
 

@@ -88,13 +88,8 @@ void AddPictureBoxes(const DesktopState& w, WindowRecord& record, const FormDesi
   for (std::size_t i = 0; i < layout.Boxes.size(); ++i) {
     const BoxPlace& place = layout.Boxes[i];
     auto control = std::make_unique<ControlRecord>();
-    control->Type = ControlRecord::Kind::PictureBox;
-    control->Name = design.PictureBoxes[i].Name;
-    control->Bounds = place.Control.Bounds;
-    control->MousePointer = place.Control.MousePointer;
+    PlaceBox(*control, place);
     control->Border = place.Border;
-    control->InnerWidth = place.InnerWidth;
-    control->InnerHeight = place.InnerHeight;
     control->Background = ToColorRef(design.PictureBoxes[i].BackColour);
     const PixelRect& bounds = control->Bounds;
     control->Child =
@@ -111,10 +106,7 @@ template <class Design>
                                                        const ControlPlace& place,
                                                        ControlRecord::Kind kind) {
   auto made = std::make_unique<ControlRecord>();
-  made->Type = kind;
-  made->Name = design.Name;
-  made->Bounds = place.Bounds;
-  made->MousePointer = place.MousePointer;
+  PlaceControl(*made, kind, place);
   made->Caption = Utf8ToWide(design.Caption);
   made->Font = CreateDesignFont(design.Font, w.DpiY, made->Caption);
   return made;

@@ -32,9 +32,7 @@ namespace {
 
 Win32Window::Win32Window(DesktopState& w, WindowRecord& record)
     : FormWindow(record), w_(w), record_(record) {
-  for (auto& control : record_.Controls) {
-    if (control->Type == ControlRecord::Kind::PictureBox) AddPictureBox(*control);
-  }
+  AddPictureBoxes(record_.Controls);
 }
 
 Win32Window::~Win32Window() {
@@ -113,10 +111,8 @@ bool Win32Window::WaitAndDispatch() {
 void Win32Window::Destroy() { w_.Destroy(record_); }
 
 bool Win32Window::SetMouseIcon(std::string_view control, std::span<const std::uint8_t> cursorFile) {
-  for (auto& found : record_.Controls) {
-    if (found->Name == control) return w_.SetMouseIcon(*found, cursorFile);
-  }
-  return false;
+  ControlRecord* found = FindNamed(record_.Controls, control);
+  return found != nullptr && w_.SetMouseIcon(*found, cursorFile);
 }
 
 void Win32Window::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,

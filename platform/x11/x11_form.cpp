@@ -135,12 +135,10 @@ void AddPictureBoxes(const DesktopState& x, WindowRecord& record, const FormDesi
     const BoxPlace& place = layout.Boxes[i];
     const PixelRect& bounds = place.Control.Bounds;
     auto control = std::make_unique<ControlRecord>();
-    control->Type = ControlRecord::Kind::PictureBox;
-    control->Name = design.PictureBoxes[i].Name;
+    PlaceBox(*control, place);
     control->Bounds = {XCoordinate(bounds.Left), XCoordinate(bounds.Top),
                        static_cast<std::int32_t>(XSide(bounds.Width)),
                        static_cast<std::int32_t>(XSide(bounds.Height))};
-    control->MousePointer = place.Control.MousePointer;
     // The inner area is what the border leaves of the box's X window.
     control->InnerWidth = std::max(control->Bounds.Width - 2 * place.Border, 0);
     control->InnerHeight = std::max(control->Bounds.Height - 2 * place.Border, 0);
@@ -168,10 +166,8 @@ template <class Design>
                                                        const ControlPlace& place,
                                                        ControlRecord::Kind kind) {
   auto made = std::make_unique<ControlRecord>();
-  made->Type = kind;
-  made->Name = design.Name;
+  PlaceControl(*made, kind, place);
   made->Bounds = XPlace(place.Bounds);
-  made->MousePointer = place.MousePointer;
   made->Caption = design.Caption;
   made->Font = TextFont::Open(x.Connection, x.ScreenNumber, design.Font, x.TwipsPerPixel);
   return made;

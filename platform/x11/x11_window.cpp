@@ -25,9 +25,7 @@ namespace {
 
 X11Window::X11Window(DesktopState& x, WindowRecord& record)
     : FormWindow(record), x_(x), record_(record) {
-  for (auto& control : record_.Controls) {
-    if (control->Type == ControlRecord::Kind::PictureBox) AddPictureBox(*control);
-  }
+  AddPictureBoxes(record_.Controls);
 }
 
 X11Window::~X11Window() {
@@ -122,10 +120,8 @@ bool X11Window::WaitAndDispatch() {
 void X11Window::Destroy() { x_.Destroy(record_); }
 
 bool X11Window::SetMouseIcon(std::string_view control, std::span<const std::uint8_t> cursorFile) {
-  for (auto& found : record_.Controls) {
-    if (found->Name == control) return x_.SetMouseIcon(record_, *found, cursorFile);
-  }
-  return false;
+  ControlRecord* found = FindNamed(record_.Controls, control);
+  return found != nullptr && x_.SetMouseIcon(record_, *found, cursorFile);
 }
 
 void X11Window::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
