@@ -151,7 +151,8 @@ class OnXvfb : public benchmark::Fixture {
  public:
   void SetUp(benchmark::State& state) override {
     server = std::make_unique<XvfbSession>(kWidth, kHeight);
-    if (!server->Failed()) desktop = X11Desktop::Open("/s", server->Name());
+    std::string why;
+    if (!server->Failed()) desktop = X11Desktop::Open("/s", why, server->Name());
     if (!desktop) state.SkipWithError(("no virtual display: " + server->Why()).c_str());
   }
   void TearDown(benchmark::State& /*state*/) override {

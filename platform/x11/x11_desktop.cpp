@@ -312,13 +312,19 @@ void DesktopState::WaitForNextFrame() {
 namespace {
 
 // The connection to a display (empty name: $DISPLAY) with what every desktop
-// reads of it first; empty when the display cannot be opened.
-std::unique_ptr<DesktopState> Connect(const std::string& displayName, std::int64_t tickGap) {
+// reads of it first; empty, with the reason in why, when the display cannot
+// be opened.
+std::unique_ptr<DesktopState> Connect(const std::string& displayName, std::int64_t tickGap,
+                                      std::string& why) {
   XSetErrorHandler(ReportProtocolError);
   XSetIOErrorHandler(EndOnLostConnection);
   XrmInitialize();
   Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
-  if (display == nullptr) return nullptr;
+  if (display == nullptr) {
+    const char* name = displayName.empty() ? std::getenv("DISPLAY") : displayName.c_str();
+    why = std::string("cannot open display ") + (name != nullptr ? name : "(DISPLAY is not set)");
+    return nullptr;
+  }
   // A program the desktop starts (a browser) must not inherit the connection.
   fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
 
@@ -355,9 +361,9 @@ std::unique_ptr<DesktopState> Connect(const std::string& displayName, std::int64
 
 }  // namespace
 
-std::unique_ptr<X11Desktop> X11Desktop::Open(std::string argumentText,
+std::unique_ptr<X11Desktop> X11Desktop::Open(std::string argumentText, std::string& why,
                                              const std::string& displayName) {
-  auto x = Connect(displayName, kShortestTickGap);
+  auto x = Connect(displayName, kShortestTickGap, why);
   if (!x) return nullptr;
   return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(argumentText), std::move(x)));
 }
@@ -366,12 +372,8 @@ std::unique_ptr<X11Desktop> X11Desktop::OpenAdopting(const WindowChoice& window,
                                                      std::int64_t tickGapNanoseconds,
                                                      bool showFrameRate, std::string& why,
                                                      const std::string& displayName) {
-  auto x = Connect(displayName, std::max<std::int64_t>(tickGapNanoseconds, 0));
-  if (!x) {
-    const char* name = displayName.empty() ? std::getenv("DISPLAY") : displayName.c_str();
-    why = std::string("cannot open display ") + (name != nullptr ? name : "(DISPLAY is not set)");
-    return nullptr;
-  }
+  auto x = Connect(displayName, std::max<std::int64_t>(tickGapNanoseconds, 0), why);
+  if (!x) return nullptr;
   if (!x->ChooseAdoptable(window, why) || !x->WatchStopSignals(why)) return nullptr;
   if (showFrameRate) {
     x->FrameRate.emplace();

@@ -27,10 +27,10 @@ struct WindowChoice {
 class X11Desktop final : public Platform {
  public:
   // Connects to the display named by displayName (empty: $DISPLAY) for a
-  // program whose argument text is argumentText.  Empty when the display
-  // cannot be opened.  From then on a lost connection ends the process with
-  // status 0 at once.
-  [[nodiscard]] static std::unique_ptr<X11Desktop> Open(std::string argumentText,
+  // program whose argument text is argumentText.  Empty, with the reason in
+  // why, when the display cannot be opened.  From then on a lost connection
+  // ends the process with status 0 at once.
+  [[nodiscard]] static std::unique_ptr<X11Desktop> Open(std::string argumentText, std::string& why,
                                                         const std::string& displayName = {});
   // The same for a screen-saver host: the program's first form is drawn in
   // the window chosen rather than in one of its own.  The form is the

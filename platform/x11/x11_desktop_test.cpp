@@ -69,7 +69,10 @@ class X11DesktopTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(x.Failed()) << x.Why(); }
 
-  std::unique_ptr<X11Desktop> Open() { return X11Desktop::Open("/s", x.Name()); }
+  std::unique_ptr<X11Desktop> Open() {
+    std::string why;
+    return X11Desktop::Open("/s", why, x.Name());
+  }
 
   // Another program's shown top-level window.
   ::Window Foreign(int left, int top, int width, int height, int border = 0) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <random>
 #include <span>
+#include <string>
 #include <thread>
 
 #include "engine/dab_painter.h"
@@ -38,7 +39,8 @@ class RefreshOnXvfb : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(x.Failed()) << x.Why();
-    desktop = X11Desktop::Open("/s", x.Name());
+    std::string why;
+    desktop = X11Desktop::Open("/s", why, x.Name());
     ASSERT_TRUE(desktop);
   }
 
