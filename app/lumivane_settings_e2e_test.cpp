@@ -1,25 +1,24 @@
-// The settings dialog of `lumivane` (/c) on a real X server, looked at
-// through screenshots and driven with the pointer: its place and title, the
-// gradient, the live preview and its captions, its buttons, the close
-// request, the second-copy check and how idle it keeps the processor.
+// The settings dialog of `lumivane` (/c) on a real X server, in what only
+// the Linux program has of it: its place on a screen without a window
+// manager, the close request, the second-copy check and how idle it keeps
+// the processor.  The scenarios it shares with the Windows program run in
+// lumivane_dialog_e2e_test.cpp.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <chrono>
-#include <cstdint>
-#include <filesystem>
+#include <cstddef>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/testing/dialog_host.h"
 #include "app/testing/dialog_screen.h"
 #include "app/testing/e2e_constants.h"
+#include "app/testing/native_dialog_host.h"
 #include "platform/x11/testing/xvfb_session.h"
 
 namespace lumivane {
@@ -28,10 +27,10 @@ namespace {
 using namespace dialog_screen;
 using namespace e2e;
 using platform::x11::testing::ProgramRun;
-using platform::x11::testing::SavePng;
-using platform::x11::testing::WaitUntil;
-using platform::x11::testing::WindowId;
 using platform::x11::testing::XvfbSession;
+using testing::DialogView;
+using testing::Manager;
+using testing::NativeDialogHost;
 
 // Where centring puts the dialog on a 640 x 480 screen at 15 twips per
 // pixel: (9600 - 4545) \ 2 = 2527 twips and (7200 - 4245) \ 2 = 1477 twips,
@@ -39,45 +38,6 @@ using platform::x11::testing::XvfbSession;
 constexpr int kDialogLeft = 168;
 constexpr int kDialogTop = 98;
 constexpr bool kCheckedBuild = LUMIVANE_SANITIZED != 0;
-
-// The dialog's inner area as the screen shows it.
-class DialogShot {
- public:
-  explicit DialogShot(const XvfbSession& x) {
-    int width = 0;
-    int height = 0;
-    screen_ = x.Screenshot(width, height);
-    width_ = width;
-    valid_ = width == kScreenWidth && height == kScreenHeight;
-  }
-  [[nodiscard]] bool Valid() const noexcept { return valid_; }
-  [[nodiscard]] std::uint32_t At(int x, int y) const {
-    return screen_[static_cast<std::size_t>(kDialogTop + y) * width_ + (kDialogLeft + x)];
-  }
-  void Keep(const std::string& name) const {
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < kDialogHeight; ++y) {
-      for (int x = 0; x < kDialogWidth; ++x) pixels.push_back(At(x, y));
-    }
-    std::filesystem::create_directories("e2e-screens");
-    (void)SavePng("e2e-screens/" + name + ".png", pixels, kDialogWidth, kDialogHeight);
-  }
-
- private:
-  std::vector<std::uint32_t> screen_;
-  int width_ = 0;
-  bool valid_ = false;
-};
-
-[[nodiscard]] std::uint32_t Rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  return r << 16U | g << 8U | b;
-}
-
-[[nodiscard]] std::vector<std::uint32_t> Column(const DialogShot& shot, int x, const Area& area) {
-  std::vector<std::uint32_t> column;
-  for (int y = area.Top; y < area.Top + area.Height; ++y) column.push_back(shot.At(x, y));
-  return column;
-}
 
 // The processor time a process has used so far, in clock ticks.
 [[nodiscard]] std::optional<long> ProcessorTicks(pid_t pid) {
@@ -98,39 +58,18 @@ class DialogShot {
   return utime + stime;
 }
 
+// The dialog opened on a screen without a window manager, shown with its
+// preview running.
 class DialogOnXvfb : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(x.Failed()) << x.Why();
-    x.MovePointer(500, 400);
-    run = std::make_unique<ProgramRun>(kProgram, x.Name(), std::vector<std::string>{"/c"});
-    ASSERT_TRUE(run->Started());
-    ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kSettingsTitle)); }))
-        << "no window titled " << kSettingsTitle << " showed";
-    window = x.FindTitled(kSettingsTitle);
-    // Shown, and the preview running: dabs on the centre line.
-    ASSERT_TRUE(WaitUntil([&] {
-      const DialogShot shot(x);
-      if (!shot.Valid()) return false;
-      const auto column = Column(shot, kCentreLine, kPreview);
-      return std::any_of(column.begin(), column.end(),
-                         [](std::uint32_t pixel) { return pixel != kWhite; });
-    })) << "the preview shows no dabs";
-  }
+  void SetUp() override { ASSERT_TRUE(host.Open({"/c"})); }
 
-  // Moves the pointer onto the middle of a control of the dialog.
-  void PointAt(const Area& area) const {
-    x.MovePointer(kDialogLeft + area.Left + area.Width / 2,
-                  kDialogTop + area.Top + area.Height / 2);
-  }
-
-  XvfbSession x{kScreenWidth, kScreenHeight};
-  std::unique_ptr<ProgramRun> run;
-  WindowId window = 0;
+  NativeDialogHost host{kProgram, Manager::Absent};
+  const XvfbSession& x = host.Session();
 };
 
-TEST_F(DialogOnXvfb, ShowsCentredWithTheGradientThePreviewAndTheCaptions) {
-  const auto geometry = x.Geometry(window);
+TEST_F(DialogOnXvfb, ShowsCentredOnTheScreen) {
+  const auto geometry = x.Geometry(host.Window());
   ASSERT_TRUE(geometry);
   EXPECT_EQ(geometry->X, kDialogLeft);
   EXPECT_EQ(geometry->Y, kDialogTop);
@@ -138,97 +77,35 @@ TEST_F(DialogOnXvfb, ShowsCentredWithTheGradientThePreviewAndTheCaptions) {
   EXPECT_EQ(geometry->Height, kDialogHeight);
   EXPECT_FALSE(geometry->OverrideRedirect) << "a dialog is the window manager's to frame";
 
-  const DialogShot shot(x);
-  ASSERT_TRUE(shot.Valid());
-  shot.Keep("dialog");
-  // The gradient at columns where no control lies, left and right of them.
-  struct Row {
-    int Y;
-    std::uint32_t Colour;
-  };
-  for (const Row row :
-       {Row{0, Rgb(0, 0, 30)}, Row{10, Rgb(24, 24, 54)}, Row{70, Rgb(154, 154, 184)},
-        Row{141, Rgb(220, 220, 250)}, Row{142, Rgb(220, 220, 250)}, Row{212, Rgb(156, 156, 186)},
-        Row{282, Rgb(2, 2, 32)}}) {
+  // The screen shows the inner area there: the gradient's top, middle and
+  // bottom rows left and right of the controls.
+  int width = 0;
+  int height = 0;
+  const auto screen = x.Screenshot(width, height);
+  ASSERT_EQ(width, kScreenWidth);
+  ASSERT_EQ(height, kScreenHeight);
+  host.KeepScreenshot("dialog-centred");
+  for (const int row : {0, 141, kDialogHeight - 1}) {
     for (const int column : {10, 290}) {
-      EXPECT_EQ(shot.At(column, row.Y), row.Colour) << "row " << row.Y << ", column " << column;
+      EXPECT_EQ(screen[static_cast<std::size_t>(kDialogTop + row) * width + kDialogLeft + column],
+                DialogView::GradientRgb(row))
+          << "row " << row << ", column " << column;
     }
   }
-
-  // The preview: white away from the centre line, dabs on it.
-  EXPECT_EQ(shot.At(kPreview.Left, kPreview.Top), kWhite);
-  EXPECT_EQ(shot.At(kPreview.Left + kPreview.Width - 1, kPreview.Top + kPreview.Height - 1),
-            kWhite);
-  EXPECT_EQ(shot.At(kPreview.Left + 5, kPreview.Top + kPreview.Height / 2), kWhite);
-
-  // The dabs move from frame to frame.
-  const auto before = Column(shot, kCentreLine, kPreview);
-  std::vector<std::uint32_t> later;
-  EXPECT_TRUE(WaitUntil([&] {
-    const DialogShot next(x);
-    later = Column(next, kCentreLine, kPreview);
-    if (later == before) return false;
-    next.Keep("dialog-later");
-    return true;
-  })) << "the centre line stays the same";
-
-  // Both captions as glyphs: ink in several clusters, not all of them boxes.
-  for (const auto& [name, button] : {std::pair{"Cmd_Change", kChange}, std::pair{"Cmd_OK", kOK}}) {
-    const CaptionInk ink = ReadCaption(shot, button);
-    EXPECT_GE(ink.Pixels, 20) << name;
-    EXPECT_GE(ink.Clusters, 2) << name;
-    EXPECT_LT(ink.Boxes, ink.Clusters) << name << ": the caption is drawn as boxes";
-  }
-  EXPECT_TRUE(run->Running());
-}
-
-TEST_F(DialogOnXvfb, TheChangeButtonShowsPressedAndReRollsTheBrushes) {
-  using namespace std::chrono_literals;
-  constexpr auto kGap = 150ms;
-  const DialogShot first(x);
-  std::this_thread::sleep_for(kGap);
-  const DialogShot second(x);
-
-  PointAt(kChange);
-  x.PressButton();
-  // Pressed in: the bevel's top-left corner turns from white to black.
-  EXPECT_TRUE(WaitUntil([&] { return DialogShot(x).At(kChange.Left, kChange.Top) == 0; }));
-  DialogShot(x).Keep("change-pressed");
-  x.ReleaseButton();
-  EXPECT_TRUE(WaitUntil([&] { return DialogShot(x).At(kChange.Left, kChange.Top) == kWhite; }));
-  std::this_thread::sleep_for(100ms);
-  const DialogShot third(x);
-  std::this_thread::sleep_for(kGap);
-  const DialogShot fourth(x);
-  third.Keep("after-change");
-
-  // Motion alone keeps the brushes' colours; a re-roll gives new ones.
-  const double motionBefore = Likeness(PaintHistogram(first), PaintHistogram(second));
-  const double motionAfter = Likeness(PaintHistogram(third), PaintHistogram(fourth));
-  const double change = Likeness(PaintHistogram(second), PaintHistogram(third));
-  EXPECT_LT(change, motionBefore);
-  EXPECT_LT(change, motionAfter);
-  EXPECT_TRUE(run->Running());
-}
-
-TEST_F(DialogOnXvfb, TheBackButtonEndsTheProgram) {
-  PointAt(kOK);
-  x.Click();
-  EXPECT_EQ(run->WaitForExit(), 0);
-  EXPECT_EQ(x.FindTitled(kSettingsTitle), 0u);
+  EXPECT_TRUE(host.Running());
 }
 
 TEST_F(DialogOnXvfb, ACloseRequestEndsTheProgram) {
-  x.SendCloseRequest(window);
-  EXPECT_EQ(run->WaitForExit(), 0);
+  host.SendCloseRequest();
+  EXPECT_EQ(host.WaitForExit(), 0);
   EXPECT_EQ(x.FindTitled(kSettingsTitle), 0u);
 }
 
 TEST_F(DialogOnXvfb, ASecondCopyIsRefusedWhileItIsOpen) {
   ProgramRun second(kProgram, x.Name(), {"/c"});
   EXPECT_EQ(second.WaitForExit(), 0);
-  EXPECT_TRUE(run->Running());
-  EXPECT_EQ(x.FindTitled(kSettingsTitle), window);
+  EXPECT_TRUE(host.Running());
+  EXPECT_EQ(x.FindTitled(kSettingsTitle), host.Window());
 }
 
 // A resource check, not a speed assertion: the open dialog paints at most
@@ -241,10 +118,10 @@ constexpr double kIdleShare = kCheckedBuild ? 0.25 : 0.10;
 TEST_F(DialogOnXvfb, KeepsTheProcessorNearlyIdleWhileOpen) {
   using namespace std::chrono_literals;
   constexpr auto kSpan = 5s;
-  const auto start = ProcessorTicks(run->Pid());
+  const auto start = ProcessorTicks(host.Pid());
   const auto startTime = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(kSpan);
-  const auto end = ProcessorTicks(run->Pid());
+  const auto end = ProcessorTicks(host.Pid());
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
   ASSERT_TRUE(start && end);
@@ -252,7 +129,7 @@ TEST_F(DialogOnXvfb, KeepsTheProcessorNearlyIdleWhileOpen) {
       static_cast<double>(*end - *start) / static_cast<double>(sysconf(_SC_CLK_TCK));
   std::cout << "processor time over " << seconds << " s: " << used << " s\n";
   EXPECT_LT(used / seconds, kIdleShare);
-  EXPECT_TRUE(run->Running());
+  EXPECT_TRUE(host.Running());
 }
 
 }  // namespace

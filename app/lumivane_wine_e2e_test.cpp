@@ -1,12 +1,13 @@
 // The Windows program lumivane.scr under Wine on a private X server, driven
 // and looked at as a user would: the saver (/s and no arguments), leaving
-// it, the password switch, the second-copy check, the settings dialog (/c),
-// the preview pane in a host program's window (/p) and the password change
-// (/a); then, with stand-ins for the password services Wine lacks, the
-// password check on leaving, the switch as the registry holds it, the
-// password change's arguments, and close requests the saver refuses.  The
-// Windows build's programs come from LUMIVANE_WINDOWS_BUILD; the Wine
-// prefix is the run's own, made fresh before the first test.
+// it, the password switch, the second-copy check, the preview pane in a
+// host program's window (/p) and the password change (/a); then, with
+// stand-ins for the password services Wine lacks, the password check on
+// leaving, the switch as the registry holds it, the password change's
+// arguments, and close requests the saver refuses.  The settings dialog
+// (/c) is tried in lumivane_wine_dialog_e2e_test.cpp.  The Windows build's
+// programs come from LUMIVANE_WINDOWS_BUILD; the Wine prefix is the run's
+// own, made fresh before the first test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -22,25 +22,21 @@
 #include <thread>
 #include <vector>
 
-#include "app/testing/dialog_screen.h"
 #include "app/testing/e2e_constants.h"
 #include "app/testing/password_stand_ins.h"
 #include "app/testing/wine_prefix.h"
 #include "app/testing/wine_run.h"
 #include "platform/x11/testing/xvfb_session.h"
-#include "settings/settings_dialog.h"
 
 namespace lumivane {
 namespace {
 
-using namespace dialog_screen;
 using namespace e2e;
 using platform::x11::testing::ProgramRun;
 using platform::x11::testing::WaitUntil;
 using platform::x11::testing::WindowId;
 using platform::x11::testing::XvfbSession;
 using testing::CommandResult;
-using testing::DialogShot;
 using testing::PasswordChangeStandIn;
 using testing::PasswordCheckStandIn;
 using testing::VerifyCall;
@@ -588,120 +584,6 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{
             .Name = "ZeroForTheForegroundWindow", .Arguments = {"/a", "0"}, .Owner = std::nullopt}),
     [](const ::testing::TestParamInfo<ChangeCase>& test) { return std::string(test.param.Name); });
-
-// --- The settings dialog ---
-
-// The columns left and right of every control.
-constexpr Area kLeftMargin{0, 0, 22, kDialogHeight};
-constexpr Area kRightMargin{276, 0, kDialogWidth - 276, kDialogHeight};
-
-class DialogUnderWine : public WineOnXvfb {
- protected:
-  // Opens the dialog with the arguments and waits until the preview runs:
-  // dabs on its centre line.
-  void Open(const std::vector<std::string>& arguments) {
-    x.MovePointer(600, 460);
-    run = StartShown(arguments, kSettingsTitle);
-    window = x.FindTitled(kSettingsTitle);
-    ASSERT_NE(window, 0u);
-    ASSERT_TRUE(
-        WaitUntil([&] { return DialogShot(x, window).ShowsThePreviewRunning(); }, kWinePatience))
-        << "no gradient, or the preview shows no dabs";
-  }
-
-  // Moves the pointer onto the middle of a control of the dialog.
-  void PointAt(const Area& area) const {
-    const DialogShot shot(x, window);
-    const auto geometry = x.Geometry(window);
-    ASSERT_TRUE(geometry && shot.Valid());
-    x.MovePointer(geometry->X + shot.Left() + area.Left + area.Width / 2,
-                  geometry->Y + shot.Top() + area.Top + area.Height / 2);
-  }
-
-  std::unique_ptr<ProgramRun> run;
-  WindowId window = 0;
-};
-
-class DialogArguments : public DialogUnderWine,
-                        public ::testing::WithParamInterface<std::vector<std::string>> {};
-
-TEST_P(DialogArguments, ShowsTheExactGradientAndJapaneseCaptions) {
-  Open(GetParam());
-  const DialogShot shot(x, window);
-  ASSERT_TRUE(shot.Valid());
-  shot.Keep(*kRun, GetParam().front() == "/c" ? "dialog" : "dialog-with-number");
-
-  // Every row of the gradient, in the margins no control covers.
-  int wrongRows = 0;
-  for (int row = 0; row < kDialogHeight; ++row) {
-    const std::uint32_t expected = DialogShot::GradientRgb(row);
-    bool right = true;
-    for (const Area& margin : {kLeftMargin, kRightMargin}) {
-      for (int column = margin.Left; column < margin.Left + margin.Width; ++column) {
-        right = right && shot.At(column, row) == expected;
-      }
-    }
-    if (!right && wrongRows++ < 5) {
-      ADD_FAILURE() << "row " << row << ": expected 0x" << std::hex << expected << ", left 0x"
-                    << shot.At(0, row) << ", right 0x" << shot.At(kDialogWidth - 1, row);
-    }
-  }
-  EXPECT_EQ(wrongRows, 0);
-
-  // The preview's white surface away from the centre line.
-  EXPECT_EQ(shot.At(kPreview.Left, kPreview.Top), kWhite);
-  EXPECT_EQ(shot.At(kPreview.Left + 5, kPreview.Top + kPreview.Height / 2), kWhite);
-
-  // Both captions as glyphs: ink in several clusters, not all of them boxes.
-  for (const auto& [name, button] : {std::pair{"Cmd_Change", kChange}, std::pair{"Cmd_OK", kOK}}) {
-    const CaptionInk ink = ReadCaption(shot, button);
-    EXPECT_GE(ink.Pixels, 20) << name;
-    EXPECT_GE(ink.Clusters, 2) << name;
-    EXPECT_LT(ink.Boxes, ink.Clusters) << name << ": the caption is drawn as boxes";
-  }
-  EXPECT_TRUE(run->Running());
-}
-
-INSTANTIATE_TEST_SUITE_P(Arguments, DialogArguments,
-                         ::testing::Values(std::vector<std::string>{"/c"},
-                                           std::vector<std::string>{"/c:1234"}),
-                         [](const ::testing::TestParamInfo<std::vector<std::string>>& test) {
-                           return test.index == 0 ? std::string("Plain")
-                                                  : std::string("WithAWindowNumber");
-                         });
-
-TEST_F(DialogUnderWine, TheChangeButtonReRollsThePreview) {
-  Open({"/c"});
-  constexpr auto kGap = 150ms;
-  const DialogShot first(x, window);
-  std::this_thread::sleep_for(kGap);
-  const DialogShot second(x, window);
-  PointAt(kChange);
-  x.Click();
-  std::this_thread::sleep_for(300ms);
-  const DialogShot third(x, window);
-  std::this_thread::sleep_for(kGap);
-  const DialogShot fourth(x, window);
-  ASSERT_TRUE(first.Valid() && second.Valid() && third.Valid() && fourth.Valid());
-  second.Keep(*kRun, "before-change");
-  third.Keep(*kRun, "after-change");
-
-  // Motion alone keeps the brushes' colours; a re-roll gives new ones.
-  const double motionBefore = Likeness(PaintHistogram(first), PaintHistogram(second));
-  const double motionAfter = Likeness(PaintHistogram(third), PaintHistogram(fourth));
-  const double change = Likeness(PaintHistogram(second), PaintHistogram(third));
-  EXPECT_LT(change, motionBefore);
-  EXPECT_LT(change, motionAfter);
-  EXPECT_TRUE(run->Running());
-}
-
-TEST_F(DialogUnderWine, TheBackButtonEndsTheProgram) {
-  Open({"/c"});
-  PointAt(kOK);
-  x.Click();
-  EXPECT_EQ(run->WaitForExit(kWinePatience), 0);
-  EXPECT_EQ(x.FindTitled(kSettingsTitle), 0u);
-}
 
 // --- The preview pane in another program's window ---
 

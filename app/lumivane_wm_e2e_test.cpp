@@ -1,8 +1,8 @@
 // The program `lumivane` on a real X server as a citizen of a desktop, with
 // a window manager (openbox) and without one: the saver holds the keyboard
 // and the pointer and stays above every window; the settings dialog (/c) is
-// framed as a fixed dialog, sits where its centring puts it, and works from
-// the keyboard.
+// framed as a fixed dialog and sits where its centring puts it.  Its
+// keyboard and buttons are tried in lumivane_dialog_e2e_test.cpp.
 #include <gtest/gtest.h>
 // After the test framework: Xlib defines None, Bool and Status as macros.
 #include <X11/Xatom.h>
@@ -22,8 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/testing/dialog_host.h"
 #include "app/testing/dialog_screen.h"
 #include "app/testing/e2e_constants.h"
+#include "app/testing/native_dialog_host.h"
 #include "platform/x11/testing/xvfb_session.h"
 
 namespace lumivane {
@@ -37,15 +39,12 @@ using platform::x11::testing::WaitUntil;
 using platform::x11::testing::WindowId;
 using platform::x11::testing::WindowManagerRun;
 using platform::x11::testing::XvfbSession;
+using testing::Manager;
+using testing::ManagerName;
+using testing::NativeDialogHost;
 using namespace std::chrono_literals;
 
 constexpr int kTwipsPerPixel = 15;
-
-enum class Manager { Absent, Openbox };
-
-std::string ManagerName(Manager manager) {
-  return manager == Manager::Openbox ? "UnderOpenbox" : "WithoutWindowManager";
-}
 
 void KeepScreenshot(const XvfbSession& x, const std::string& name) {
   int width = 0;
@@ -375,65 +374,23 @@ int CentredClientEdge(int screenPixels, int innerPixels, long nearSide, long far
          static_cast<int>(nearSide);
 }
 
-// The dialog's inner area as the screen shows it.
-class DialogShot {
- public:
-  DialogShot(const XvfbSession& x, WindowId window) {
-    int height = 0;
-    pixels_ = x.WindowPixels(window, width_, height);
-    valid_ = width_ == kDialogWidth && height == kDialogHeight;
-  }
-  [[nodiscard]] bool Valid() const noexcept { return valid_; }
-  [[nodiscard]] std::uint32_t At(int px, int py) const {
-    return valid_ ? pixels_[static_cast<std::size_t>(py) * width_ + px] : kWhite;
-  }
-  void Keep(const std::string& name) const {
-    std::filesystem::create_directories("e2e-screens");
-    (void)SavePng("e2e-screens/" + name + ".png", pixels_, width_, kDialogHeight);
-  }
-
- private:
-  std::vector<std::uint32_t> pixels_;
-  int width_ = 0;
-  bool valid_ = false;
-};
-
-class DialogOnDesktop : public OnDesktop {
+// The dialog opened on a desktop with a window manager or without one,
+// shown with its preview running and holding the input focus.
+class DialogOnDesktop : public ::testing::TestWithParam<Manager> {
  protected:
   void SetUp() override {
-    OnDesktop::SetUp();
-    if (HasFatalFailure()) return;
-    x.MovePointer(600, 460);
-    run = std::make_unique<ProgramRun>(kProgram, x.Name(), std::vector<std::string>{"/c"});
-    ASSERT_TRUE(run->Started());
-    ASSERT_TRUE(WaitUntil([&] { return x.Viewable(x.FindTitled(kSettingsTitle)); }))
-        << "no window titled " << kSettingsTitle << " showed";
-    window = x.FindTitled(kSettingsTitle);
-    ASSERT_TRUE(WaitUntil([&] {
-      const DialogShot shot(x, window);
-      for (int py = kPreview.Top; py < kPreview.Top + kPreview.Height; ++py) {
-        if (shot.Valid() && shot.At(kCentreLine, py) != kWhite) return true;
-      }
-      return false;
-    })) << "the preview shows no dabs";
-    ASSERT_TRUE(WaitUntil([&] { return props.Focus() == window; }))
-        << "the dialog does not have the input focus";
+    host = std::make_unique<NativeDialogHost>(kProgram, GetParam());
+    ASSERT_TRUE(host->Open({"/c"}));
+    window = host->Window();
   }
 
-  // Waits until the focus rectangle shows on the one button and not on the
-  // other.
-  bool FocusShowsOn(const Area& focused, const Area& other) const {
-    return WaitUntil([&] {
-      const DialogShot shot(x, window);
-      return FocusDots(shot, focused) >= 4 && FocusDots(shot, other) == 0;
-    });
-  }
-
-  std::unique_ptr<ProgramRun> run;
+  std::unique_ptr<NativeDialogHost> host;
   WindowId window = 0;
 };
 
 TEST_P(DialogOnDesktop, IsAFixedDialogWhereItsCentringPutsIt) {
+  const XvfbSession& x = host->Session();
+  const Properties props(x);
   const auto motif = props.Longs(window, "_MOTIF_WM_HINTS");
   ASSERT_EQ(motif.size(), 5U);
   EXPECT_EQ(motif[0], 1 | 2) << "functions and decorations";
@@ -486,56 +443,6 @@ TEST_P(DialogOnDesktop, IsAFixedDialogWhereItsCentringPutsIt) {
   EXPECT_NEAR(left, CentredClientEdge(kScreenWidth, kDialogWidth, frame[0], frame[1]), 1);
   EXPECT_NEAR(top, CentredClientEdge(kScreenHeight, kDialogHeight, frame[2], frame[3]), 1);
   KeepScreenshot(x, "dialog-" + ManagerName(GetParam()));
-}
-
-TEST_P(DialogOnDesktop, TabAndShiftTabMoveTheFocusRectangleFromTheBackButton) {
-  // Cmd_OK comes first in tab order, then Cmd_Change; the labels between
-  // them are no stops.
-  EXPECT_TRUE(FocusShowsOn(kOK, kChange)) << "first";
-  x.TypeKey("Tab");
-  EXPECT_TRUE(FocusShowsOn(kChange, kOK)) << "after Tab";
-  DialogShot(x, window).Keep("dialog-focus-change-" + ManagerName(GetParam()));
-  x.TypeKey("Tab");
-  EXPECT_TRUE(FocusShowsOn(kOK, kChange)) << "after Tab round the end";
-  x.TypeKey("Tab", true);
-  EXPECT_TRUE(FocusShowsOn(kChange, kOK)) << "after Shift+Tab";
-  x.TypeKey("Tab", true);
-  EXPECT_TRUE(FocusShowsOn(kOK, kChange)) << "after Shift+Tab back";
-  EXPECT_TRUE(run->Running());
-}
-
-TEST_P(DialogOnDesktop, SpaceOnTheChangeButtonPressesItAndReRollsTheBrushes) {
-  x.TypeKey("Tab");
-  ASSERT_TRUE(FocusShowsOn(kChange, kOK));
-  const DialogShot first(x, window);
-  std::this_thread::sleep_for(150ms);
-  const DialogShot second(x, window);
-
-  x.PressKey("space");
-  // Pressed in while Space is down: the bevel's top-left corner turns black.
-  EXPECT_TRUE(WaitUntil([&] { return DialogShot(x, window).At(kChange.Left, kChange.Top) == 0; }));
-  DialogShot(x, window).Keep("dialog-space-pressed-" + ManagerName(GetParam()));
-  x.ReleaseKey("space");
-  EXPECT_TRUE(
-      WaitUntil([&] { return DialogShot(x, window).At(kChange.Left, kChange.Top) == kWhite; }));
-  std::this_thread::sleep_for(100ms);
-  const DialogShot third(x, window);
-  std::this_thread::sleep_for(150ms);
-  const DialogShot fourth(x, window);
-  // Motion alone keeps the brushes' colours; the re-roll gives new ones.
-  const double motionBefore = Likeness(PaintHistogram(first), PaintHistogram(second));
-  const double motionAfter = Likeness(PaintHistogram(third), PaintHistogram(fourth));
-  const double change = Likeness(PaintHistogram(second), PaintHistogram(third));
-  EXPECT_LT(change, motionBefore);
-  EXPECT_LT(change, motionAfter);
-  EXPECT_TRUE(run->Running());
-}
-
-TEST_P(DialogOnDesktop, EnterOnTheBackButtonEndsTheProgram) {
-  ASSERT_TRUE(FocusShowsOn(kOK, kChange));
-  x.TypeKey("Return");
-  EXPECT_EQ(run->WaitForExit(), 0);
-  EXPECT_EQ(x.FindTitled(kSettingsTitle), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, DialogOnDesktop,
