@@ -93,7 +93,11 @@ bool DesktopState::ChooseAdoptable(const WindowChoice& choice, std::string& why)
   // root's cannot draw on it.
   if (attributes.visual != ScreenVisual || attributes.depth != Depth) {
     ScreenVisual = attributes.visual;
-    PicturesShowable = CanShowPictures(Connection, ScreenVisual, attributes.depth);
+    Format = PixelFormat::Of(Connection, ScreenVisual, attributes.depth);
+    if (!Format) {
+      why = NoPixelFormat(ScreenVisual, attributes.depth);
+      return false;
+    }
     if (attributes.depth != Depth) {
       XGCValues values{};
       values.graphics_exposures = False;

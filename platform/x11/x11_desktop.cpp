@@ -36,7 +36,11 @@
 //       staging block in an MIT-SHM segment the server reads in place, each
 //       attach checked (its error caught), or sent over the connection where
 //       shared memory is missing, the display is not local or an attach has
-//       failed once (a server in another IPC namespace); one request per box
+//       failed once (a server in another IPC namespace); one request per box;
+//       on any TrueColor screen of 16 or 32-bit pixels (24, 16, 15 bits, any
+//       channel order), the refreshed rows converted to its format on the
+//       way (x11_pixel_format.cpp), as are the image controls and the
+//       controls' colours
 //   [X] Refresh and exposures show the picture, RefreshAreas the areas given
 //       (the form model's FormWindow shows all of it after a BitBlt or a new
 //       picture); XSync makes either visible before it returns
@@ -90,13 +94,14 @@
 // Does not implement:
 //   [ ] a registry (OpenCurrentUserKey is always empty) and the two password
 //       services (absent), which X desktops do not have
-//   [ ] showing pictures on visuals other than 24-bit TrueColor in 32-bit
-//       pixels (they are kept, not shown)
+//   [ ] screens without true colour (8-bit PseudoColor and the like): the
+//       desktop does not open on them, and says why
 //
 // The desktop's files: x11_events.cpp dispatches the X events, x11_window.cpp
 // and x11_form.cpp hold the forms' windows and their making, x11_paint.cpp
 // and x11_controls.cpp their painting, x11_mouse.cpp the pointer,
 // x11_screen.cpp what the screen tells and shows beyond the forms,
+// x11_pixel_format.cpp the screen's pixels and x11_picture.cpp the pictures,
 // x11_services.cpp the desktop's services beyond the forms, and
 // x11_adopted_window.cpp a window taken over for a host.
 #include "platform/x11/x11_desktop.h"
@@ -182,17 +187,6 @@ int ReportProtocolError(Display* display, XErrorEvent* error) {
 // The connection is gone: the program ends, as it would by End.
 int EndOnLostConnection(Display* /*display*/) { _exit(0); }
 
-// A channel of a colour placed into a visual's mask.
-[[nodiscard]] unsigned long PlaceChannel(unsigned value, unsigned long mask) noexcept {
-  if (mask == 0) return 0;
-  int shift = 0;
-  while (((mask >> shift) & 1UL) == 0) ++shift;
-  int bits = 0;
-  while (((mask >> (shift + bits)) & 1UL) != 0) ++bits;
-  const unsigned long scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
-  return (scaled << shift) & mask;
-}
-
 // Milliseconds from nanoseconds, rounded up: a wait never ends before its
 // time.
 [[nodiscard]] std::int64_t CeilMilliseconds(std::int64_t nanoseconds) noexcept {
@@ -248,9 +242,7 @@ DesktopState::~DesktopState() {
 }
 
 unsigned long DesktopState::Pixel(Colour colour) const noexcept {
-  return PlaceChannel((colour >> 16U) & 0xFFU, ScreenVisual->red_mask) |
-         PlaceChannel((colour >> 8U) & 0xFFU, ScreenVisual->green_mask) |
-         PlaceChannel(colour & 0xFFU, ScreenVisual->blue_mask);
+  return Format ? Format->Pixel(colour) : 0;
 }
 
 // --- Waits ---
@@ -339,7 +331,11 @@ std::unique_ptr<DesktopState> Connect(const std::string& displayName, std::int64
   // would otherwise flood the queue with thousands of them.
   XSetGraphicsExposures(display, x->Gc, False);
   x->TwipsPerPixel = TwipsPerPixelOf(display);
-  x->PicturesShowable = CanShowPictures(display, x->ScreenVisual, x->Depth);
+  x->Format = PixelFormat::Of(display, x->ScreenVisual, x->Depth);
+  if (!x->Format) {
+    why = NoPixelFormat(x->ScreenVisual, x->Depth);
+    return nullptr;
+  }
   x->SharedMemory = XShmQueryExtension(display) != 0 && LocalConnection(display);
   x->ScreenWidth = DisplayWidth(display, x->ScreenNumber);
   x->ScreenHeight = DisplayHeight(display, x->ScreenNumber);
@@ -417,8 +413,8 @@ void X11Desktop::KeepLoaded(std::unique_ptr<Form> form) {
 }
 
 std::unique_ptr<Picture> X11Desktop::CreateSurfacePicture(std::int32_t width, std::int32_t height) {
-  auto picture =
-      X11Picture::Create(x_->Connection, x_->ScreenVisual, width, height, x_->SharedMemory);
+  auto picture = X11Picture::Create(x_->Connection, x_->ScreenVisual, *x_->Format, width, height,
+                                    x_->SharedMemory);
   // Shared memory that failed once (a server that cannot attach this
   // process's segments) fails again: later pictures go plain at once.
   if (picture && x_->SharedMemory && !picture->Shared()) x_->SharedMemory = false;

@@ -29,6 +29,7 @@
 #include "platform/x11/x11_controls.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_picture.h"
+#include "platform/x11/x11_pixel_format.h"
 #include "platform/x11/x11_text.h"
 
 namespace lumivane::platform::x11 {
@@ -139,7 +140,9 @@ struct X11Desktop::DesktopState {
   Cursor InvisibleCursor = None;
   Cursor HourglassCursor = None;
   bool SharedMemory = false;
-  bool PicturesShowable = false;
+  // How the screen (or the adopted window's visual) holds a pixel; set once
+  // the desktop has opened, which it does only where there is one.
+  std::optional<PixelFormat> Format;
   // The GC was made for an adopted window of another depth than the
   // screen's (else it is the screen's default).
   bool OwnGc = false;

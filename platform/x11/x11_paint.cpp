@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "platform/x11/x11_controls.h"
 #include "platform/x11/x11_desktop_state.h"
@@ -24,7 +25,7 @@ void X11Desktop::DesktopState::PaintBox(const WindowRecord& record, const Contro
     return;
   }
   auto* picture = dynamic_cast<X11Picture*>(box.CurrentPicture.get());
-  if (picture != nullptr && PicturesShowable) picture->Present(box.Inner, Gc, area);
+  if (picture != nullptr) picture->Present(box.Inner, Gc, area);
 }
 
 void X11Desktop::DesktopState::Paint(WindowRecord& record, const PixelBox& box) {
@@ -34,7 +35,7 @@ void X11Desktop::DesktopState::Paint(WindowRecord& record, const PixelBox& box) 
                 std::min<std::int32_t>(box.Bottom, static_cast<std::int32_t>(record.XHeight))};
   if (area.Left >= area.Right || area.Top >= area.Bottom) return;
   auto* picture = dynamic_cast<X11Picture*>(record.Form.CurrentPicture.get());
-  const bool showsPicture = picture != nullptr && PicturesShowable;
+  const bool showsPicture = picture != nullptr;
   // The background is drawn only where the picture does not cover it, so
   // that a refresh never flashes the background colour.
   const std::int32_t coveredRight = showsPicture ? picture->Width() : 0;
@@ -69,7 +70,7 @@ void X11Desktop::DesktopState::FillBackground(const WindowRecord& record, const 
 
 void X11Desktop::DesktopState::DrawImage(const WindowRecord& record,
                                          const ImagePlacement& placement, const PixelBox& area) {
-  if (!placement.Image || !PicturesShowable) return;
+  if (!placement.Image || !Format) return;
   const DecodedImage& image = *placement.Image;
   const auto rounded = [](float v) {
     return static_cast<std::int32_t>(
@@ -87,14 +88,26 @@ void X11Desktop::DesktopState::DrawImage(const WindowRecord& record,
   const std::int32_t clipRight = std::min(right, area.Right);
   const std::int32_t clipBottom = std::min(bottom, area.Bottom);
   if (clipLeft >= clipRight || clipTop >= clipBottom) return;
-  XImage* ximage = XCreateImage(
-      Connection, ScreenVisual, 24, ZPixmap, 0,
-      reinterpret_cast<char*>(const_cast<std::uint32_t*>(image.Pixels.data())),
-      static_cast<unsigned>(image.Width), static_cast<unsigned>(image.Height), 32, image.Width * 4);
+  // The part that shows, in the screen's format.
+  const std::int32_t columns = clipRight - clipLeft;
+  const std::int32_t rows = clipBottom - clipTop;
+  const std::size_t rowBytes = Format->RowBytes(columns);
+  std::vector<char> pixels(rowBytes * static_cast<std::size_t>(rows));
+  for (std::int32_t row = 0; row < rows; ++row) {
+    const std::size_t from =
+        static_cast<std::size_t>(clipTop - top + row) * static_cast<std::size_t>(image.Width) +
+        static_cast<std::size_t>(clipLeft - left);
+    Format->Convert(image.Pixels.data() + from, static_cast<std::size_t>(columns),
+                    pixels.data() + static_cast<std::size_t>(row) * rowBytes);
+  }
+  XImage* ximage =
+      XCreateImage(Connection, ScreenVisual, static_cast<unsigned>(Format->Depth()), ZPixmap, 0,
+                   pixels.data(), static_cast<unsigned>(columns), static_cast<unsigned>(rows),
+                   Format->BitsPerPixel(), static_cast<int>(rowBytes));
   if (ximage == nullptr) return;
-  XPutImage(Connection, record.Id, Gc, ximage, clipLeft - left, clipTop - top, clipLeft, clipTop,
-            static_cast<unsigned>(clipRight - clipLeft),
-            static_cast<unsigned>(clipBottom - clipTop));
+  ximage->byte_order = HostByteOrder();
+  XPutImage(Connection, record.Id, Gc, ximage, 0, 0, clipLeft, clipTop,
+            static_cast<unsigned>(columns), static_cast<unsigned>(rows));
   ximage->data = nullptr;
   XDestroyImage(ximage);
 }

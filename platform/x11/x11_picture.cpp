@@ -66,10 +66,11 @@ bool AttachChecked(Display* display, XShmSegmentInfo& segment) {
 
 }  // namespace
 
-std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual, std::int32_t width,
+std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual,
+                                               const PixelFormat& format, std::int32_t width,
                                                std::int32_t height, bool useSharedMemory) {
   if (width < 1 || height < 1 || std::int64_t{width} * height > kMaxPicturePixels) return nullptr;
-  std::unique_ptr<X11Picture> picture(new X11Picture(display, width, height));
+  std::unique_ptr<X11Picture> picture(new X11Picture(display, format, width, height));
   const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   // Straight from the system, so that nothing is written before the
   // program paints (the first fill touches each page once), and in large
@@ -91,15 +92,21 @@ std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual,
 
 bool X11Picture::CreateStaging(Visual* visual, bool useSharedMemory) {
   // The image's shape is set for each request; the block is made to hold
-  // stagingPixels_ of them, shaped as whole rows of the picture.
+  // stagingPixels_ of them, shaped as rows of the picture: four bytes a
+  // pixel, which leaves room for the padding of short rows of two-byte
+  // pixels.
   const auto count = static_cast<std::size_t>(stagingPixels_);
   const auto w = static_cast<unsigned>(width_);
   const auto h = static_cast<unsigned>(stagingPixels_ / width_);
+  const auto depth = static_cast<unsigned>(format_.Depth());
+  stagingBytes_ = count * sizeof(std::uint32_t);
 
-  if (useSharedMemory) {
-    XImage* image = XShmCreateImage(display_, visual, 24, ZPixmap, nullptr, &segment_, w, h);
-    if (image != nullptr && image->bytes_per_line == width_ * 4 && image->bits_per_pixel == 32) {
-      const int id = shmget(IPC_PRIVATE, count * 4, IPC_CREAT | 0600);
+  // The server reads a shared image where it lies, in its own byte order,
+  // which the rows are written in only where it is this machine's.
+  if (useSharedMemory && ImageByteOrder(display_) == HostByteOrder()) {
+    XImage* image = XShmCreateImage(display_, visual, depth, ZPixmap, nullptr, &segment_, w, h);
+    if (image != nullptr && image->bits_per_pixel == format_.BitsPerPixel()) {
+      const int id = shmget(IPC_PRIVATE, stagingBytes_, IPC_CREAT | 0600);
       if (id >= 0) {
         void* address = shmat(id, nullptr, 0);
         // shmat reports failure as the address -1.
@@ -113,7 +120,7 @@ bool X11Picture::CreateStaging(Visual* visual, bool useSharedMemory) {
             // with the last detach, also when the process dies.
             shmctl(id, IPC_RMID, nullptr);
             staging_ = image;
-            stagingBase_ = static_cast<std::uint32_t*>(address);
+            stagingBase_ = static_cast<char*>(address);
             shared_ = true;
             return true;
           }
@@ -134,17 +141,21 @@ bool X11Picture::CreateStaging(Visual* visual, bool useSharedMemory) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  XImage* image = XCreateImage(display_, visual, 24, ZPixmap, 0,
-                               reinterpret_cast<char*>(stagingBlock_.data()), w, h, 32, width_ * 4);
-  if (image == nullptr || image->bits_per_pixel != 32) {
+  XImage* image = XCreateImage(display_, visual, depth, ZPixmap, 0,
+                               reinterpret_cast<char*>(stagingBlock_.data()), w, h,
+                               format_.BitsPerPixel(), static_cast<int>(format_.RowBytes(width_)));
+  if (image == nullptr || image->bits_per_pixel != format_.BitsPerPixel()) {
     if (image != nullptr) {
       image->data = nullptr;
       XDestroyImage(image);
     }
     return false;
   }
+  // The rows are written in this machine's byte order; Xlib turns them
+  // round for a server of the other.
+  image->byte_order = HostByteOrder();
   staging_ = image;
-  stagingBase_ = stagingBlock_.data();
+  stagingBase_ = reinterpret_cast<char*>(stagingBlock_.data());
   return true;
 }
 
@@ -179,7 +190,8 @@ void X11Picture::Present(Drawable target, GC gc, const PixelBox& box) {
 void X11Picture::PresentRows(Drawable target, GC gc, std::int32_t left, std::int32_t right,
                              std::int32_t top, std::int32_t rows) {
   const std::int32_t columns = right - left;
-  const std::int64_t pixels = std::int64_t{columns} * rows;
+  const std::size_t rowBytes = format_.RowBytes(columns);
+  const std::size_t bytes = rowBytes * static_cast<std::size_t>(rows);
   if (shared_) {
     // The block is free again once the server has read what it holds;
     // pixels it may not have read yet are waited for before they are
@@ -187,7 +199,7 @@ void X11Picture::PresentRows(Drawable target, GC gc, std::int32_t left, std::int
     // Serials wrap where they are 32 bits: their difference tells the order.
     const auto ahead = static_cast<long>(LastKnownRequestProcessed(display_) - lastReader_);
     if (ahead >= 0) stagingUsed_ = 0;
-    if (stagingUsed_ + pixels > stagingPixels_) {
+    if (stagingUsed_ + bytes > stagingBytes_) {
       XSync(display_, False);
       stagingUsed_ = 0;
     }
@@ -195,21 +207,21 @@ void X11Picture::PresentRows(Drawable target, GC gc, std::int32_t left, std::int
     // XPutImage has copied the pixels out before it returns.
     stagingUsed_ = 0;
   }
-  // The rows go into the block one after another, the right way up, as an
-  // image of their own size.
-  std::uint32_t* const staged = stagingBase_ + stagingUsed_;
+  // The rows go into the block one after another, the right way up and in
+  // the screen's format, as an image of their own size.
+  char* const staged = stagingBase_ + stagingUsed_;
   for (std::int32_t k = 0; k < rows; ++k) {
     // Window row top + k shows picture row Height - 1 - (top + k).
     const std::size_t from =
         static_cast<std::size_t>(height_ - 1 - (top + k)) * static_cast<std::size_t>(width_) +
         static_cast<std::size_t>(left);
-    std::copy_n(block_ + from, columns,
-                staged + static_cast<std::size_t>(k) * static_cast<std::size_t>(columns));
+    format_.Convert(block_ + from, static_cast<std::size_t>(columns),
+                    staged + static_cast<std::size_t>(k) * rowBytes);
   }
-  staging_->data = reinterpret_cast<char*>(staged);
+  staging_->data = staged;
   staging_->width = columns;
   staging_->height = rows;
-  staging_->bytes_per_line = columns * 4;
+  staging_->bytes_per_line = static_cast<int>(rowBytes);
   const auto w = static_cast<unsigned>(columns);
   const auto h = static_cast<unsigned>(rows);
   if (shared_) {
@@ -218,7 +230,7 @@ void X11Picture::PresentRows(Drawable target, GC gc, std::int32_t left, std::int
   } else {
     XPutImage(display_, target, gc, staging_, 0, 0, left, top, w, h);
   }
-  stagingUsed_ += pixels;
+  stagingUsed_ += bytes;
 }
 
 }  // namespace lumivane::platform::x11

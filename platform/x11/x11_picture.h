@@ -1,5 +1,5 @@
-// The pictures of the X11 desktop: a 32-bit bottom-up pixel block that the X
-// server reads where it lies.
+// The pictures of the X11 desktop: a 32-bit bottom-up pixel block, sent to
+// the X server in the screen's own pixel format.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/x11/x11_pixel_format.h"
 
 namespace lumivane::platform::x11 {
 
@@ -28,7 +29,9 @@ struct PixelBox {
 // block of a few screen rows' worth of pixels: X images are top-down and
 // have no negative stride, so Present turns the rows of each box the right
 // way up into the staging block, packed as an image of the box's own width,
-// and sends the box as one request.  Where the server offers it, the
+// and sends the box as one request; a screen of another format than the
+// picture's 0x00RRGGBB in 32 bits gets the rows converted on the way
+// (PixelFormat), the refreshed areas only.  Where the server offers it, the
 // staging image is a shared-memory segment attached to both this process and
 // the server, which reads it where it lies; otherwise each request carries
 // the pixels over the connection.
@@ -38,11 +41,12 @@ struct PixelBox {
 // still in use, and starts from the top again once the server has caught up.
 class X11Picture final : public Picture {
  public:
-  // A picture of width x height pixels on the display's default visual (24
-  // bits of red, green and blue in 32-bit pixels); empty when no memory or
-  // image can be had.  useSharedMemory false, or a failed segment, gives a
-  // staging image in this process's memory.
+  // A picture of width x height pixels shown on windows of the visual, whose
+  // pixels have the format; empty when no memory or image can be had.
+  // useSharedMemory false, or a failed segment, gives a staging image in
+  // this process's memory.
   [[nodiscard]] static std::unique_ptr<X11Picture> Create(Display* display, Visual* visual,
+                                                          const PixelFormat& format,
                                                           std::int32_t width, std::int32_t height,
                                                           bool useSharedMemory);
   ~X11Picture() override;
@@ -60,8 +64,8 @@ class X11Picture final : public Picture {
   void Present(Drawable target, GC gc, const PixelBox& box);
 
  private:
-  X11Picture(Display* display, std::int32_t width, std::int32_t height)
-      : display_(display), width_(width), height_(height) {}
+  X11Picture(Display* display, const PixelFormat& format, std::int32_t width, std::int32_t height)
+      : display_(display), format_(format), width_(width), height_(height) {}
 
   // Makes the staging image, shared where it can be.
   [[nodiscard]] bool CreateStaging(Visual* visual, bool useSharedMemory);
@@ -71,21 +75,23 @@ class X11Picture final : public Picture {
                    std::int32_t rows);
 
   Display* display_;
+  PixelFormat format_;
   std::int32_t width_;
   std::int32_t height_;
   std::uint32_t* block_ = nullptr;  // mapped for the picture alone
   std::size_t blockBytes_ = 0;
   std::span<std::uint32_t> bits_;
 
-  XImage* staging_ = nullptr;             // owned; its data pointer is never freed through it
-  std::uint32_t* stagingBase_ = nullptr;  // the staging block
+  XImage* staging_ = nullptr;    // owned; its data pointer is never freed through it
+  char* stagingBase_ = nullptr;  // the staging block
   std::int64_t stagingPixels_ = 0;
+  std::size_t stagingBytes_ = 0;
   XShmSegmentInfo segment_{};
   bool shared_ = false;
   std::vector<std::uint32_t> stagingBlock_;  // the staging rows when they are not shared
-  // Pixels of the staging block in use since the server last caught up,
-  // and the serial of the last request that reads them.
-  std::int64_t stagingUsed_ = 0;
+  // Bytes of the staging block in use since the server last caught up, and
+  // the serial of the last request that reads them.
+  std::size_t stagingUsed_ = 0;
   unsigned long lastReader_ = 0;
 };
 

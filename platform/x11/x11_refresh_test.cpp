@@ -17,12 +17,14 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "engine/dab_painter.h"
 #include "engine/pixel_surface.h"
 #include "platform/x11/testing/xvfb_session.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_picture.h"
+#include "platform/x11/x11_pixel_format.h"
 #include "program/surface_attachment.h"
 
 namespace lumivane::platform::x11 {
@@ -332,20 +334,44 @@ TEST_F(RefreshOnXvfb, TheScreenAfterEachRefreshIsExactlyThePicture) {
   EXPECT_EQ(screen, std::vector<std::uint32_t>(screen.size(), 0x336699)) << "a new picture";
 }
 
-TEST(PictureStaging, EveryBoxShowsTheRightWayUpWhateverTheBlockHolds) {
+// What a colour shows as on a screen whose channels have the masks: each
+// 8-bit channel v rounded to (v * max + 127) / 255 of the channel's levels,
+// read back as eight bits the way the screenshots read them.
+[[nodiscard]] std::uint32_t Shown(std::uint32_t colour, const Visual& visual) {
+  std::uint32_t shown = 0;
+  for (const auto& [mask, place] :
+       {std::pair{visual.red_mask, 16U}, std::pair{visual.green_mask, 8U},
+        std::pair{visual.blue_mask, 0U}}) {
+    unsigned long max = mask;
+    while ((max & 1UL) == 0) max >>= 1U;
+    const unsigned long v = (colour >> place) & 0xFFU;
+    const unsigned long level = (v * max + 127) / 255;
+    shown |= static_cast<std::uint32_t>((level * 255 + max / 2) / max) << place;
+  }
+  return shown;
+}
+
+class PictureStaging : public ::testing::TestWithParam<int> {};
+
+TEST_P(PictureStaging, EveryBoxShowsTheRightWayUpInTheScreensFormatWhateverTheBlockHolds) {
   constexpr int kPictureWidth = 1000;
   constexpr int kPictureHeight = 500;  // twice the staging block's pixels
-  XvfbSession x{kPictureWidth, kPictureHeight};
+  const int depth = GetParam();
+  XvfbSession x{kPictureWidth, kPictureHeight, depth};
   ASSERT_FALSE(x.Failed()) << x.Why();
   Display* display = x.Connection();
+  Visual* visual = DefaultVisual(display, DefaultScreen(display));
+  ASSERT_EQ(DefaultDepth(display, DefaultScreen(display)), depth);
+  const auto format = PixelFormat::Of(display, visual, depth);
+  ASSERT_TRUE(format);
   for (const bool shared : {true, false}) {
     SCOPED_TRACE(shared ? "shared" : "over the connection");
     const ::Window window =
         XCreateSimpleWindow(display, x.Root(), 0, 0, kPictureWidth, kPictureHeight, 0, 0, 0);
     XMapWindow(display, window);
     XSync(display, False);
-    const auto picture = X11Picture::Create(display, DefaultVisual(display, DefaultScreen(display)),
-                                            kPictureWidth, kPictureHeight, shared);
+    const auto picture =
+        X11Picture::Create(display, visual, *format, kPictureWidth, kPictureHeight, shared);
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->Shared(), shared);
     const std::span<std::uint32_t> bits = picture->Bits();
@@ -373,8 +399,9 @@ TEST(PictureStaging, EveryBoxShowsTheRightWayUpWhateverTheBlockHolds) {
     int shownByBoxes = 0;
     for (int row = 0; row < kPictureHeight; ++row) {
       for (int column = 0; column < kPictureWidth; ++column) {
-        const std::uint32_t painted =
-            bits[static_cast<std::size_t>((kPictureHeight - 1 - row) * kPictureWidth + column)];
+        const std::uint32_t painted = Shown(
+            bits[static_cast<std::size_t>((kPictureHeight - 1 - row) * kPictureWidth + column)],
+            *visual);
         const auto at = static_cast<std::size_t>(row * kPictureWidth + column);
         wrong += whole[at] != painted ? 1 : 0;
         // Where the boxes showed anything, it is the picture's pixel.
@@ -389,6 +416,13 @@ TEST(PictureStaging, EveryBoxShowsTheRightWayUpWhateverTheBlockHolds) {
     XDestroyWindow(display, window);
   }
 }
+
+// 24 bits as the pictures hold them, and the 5-6-5 and 5-5-5 of smaller
+// screens.
+INSTANTIATE_TEST_SUITE_P(Depths, PictureStaging, ::testing::Values(24, 16, 15),
+                         [](const ::testing::TestParamInfo<int>& depth) {
+                           return "Depth" + std::to_string(depth.param);
+                         });
 
 }  // namespace
 }  // namespace lumivane::platform::x11

@@ -57,21 +57,6 @@ bool LocalConnection(Display* display) {
   return address.ss_family == AF_UNIX;
 }
 
-bool CanShowPictures(Display* display, Visual* visual, int depth) {
-  bool showable = depth == 24 && visual->c_class == TrueColor && visual->red_mask == 0xFF0000 &&
-                  visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
-  int formatCount = 0;
-  if (XPixmapFormatValues* formats = XListPixmapFormats(display, &formatCount)) {
-    bool thirtyTwo = false;
-    for (int i = 0; i < formatCount; ++i) {
-      if (formats[i].depth == 24 && formats[i].bits_per_pixel == 32) thirtyTwo = true;
-    }
-    XFree(formats);
-    showable = showable && thirtyTwo;
-  }
-  return showable;
-}
-
 std::optional<double> DisplayRefreshRate(Display* display, ::Window root) {
   int eventBase = 0;
   int errorBase = 0;

@@ -24,10 +24,6 @@ namespace lumivane::platform::x11 {
 // Whether the server runs on this machine, where it can map our segments.
 [[nodiscard]] bool LocalConnection(Display* display);
 
-// Whether pictures show on the screen as they are: 24-bit TrueColor in
-// 32-bit pixels, red, green and blue in the bytes a picture has them in.
-[[nodiscard]] bool CanShowPictures(Display* display, Visual* visual, int depth);
-
 // The refresh rate of the screen's current mode, where the server tells it
 // (RandR); empty otherwise.
 [[nodiscard]] std::optional<double> DisplayRefreshRate(Display* display, ::Window root);

@@ -87,14 +87,28 @@ int IgnoreError(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
 
 }  // namespace
 
-XvfbSession::XvfbSession(int width, int height) {
+namespace {
+
+// A channel of a pixel, from its mask's bits to eight.
+[[nodiscard]] std::uint32_t ExpandChannel(unsigned long pixel, unsigned long mask) {
+  int shift = 0;
+  while (((mask >> shift) & 1UL) == 0) ++shift;
+  const unsigned long max = mask >> shift;
+  const unsigned long level = (pixel & mask) >> shift;
+  return static_cast<std::uint32_t>((level * 255 + max / 2) / max);
+}
+
+}  // namespace
+
+XvfbSession::XvfbSession(int width, int height, int depth) {
   int ends[2];
   if (pipe(ends) != 0) {
     why_ = "no pipe";
     return;
   }
   const std::string fd = std::to_string(ends[1]);
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const std::string screen =
+      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
   std::vector<std::string> words = {"Xvfb", "-displayfd", fd,    "-screen", "0",
                                     screen, "-nolisten",  "tcp", "-noreset"};
   std::vector<char*> argv;
@@ -191,10 +205,15 @@ std::vector<std::uint32_t> XvfbSession::WindowPixels(WindowId window, int& width
   width = attributes.width;
   height = attributes.height;
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  const bool trueColour = image->red_mask != 0 && image->green_mask != 0 && image->blue_mask != 0;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
       pixels[static_cast<std::size_t>(y) * width + x] =
-          static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFFUL);
+          trueColour ? (ExpandChannel(pixel, image->red_mask) << 16U) |
+                           (ExpandChannel(pixel, image->green_mask) << 8U) |
+                           ExpandChannel(pixel, image->blue_mask)
+                     : static_cast<std::uint32_t>(pixel & 0xFFFFFFUL);
     }
   }
   XDestroyImage(image);

@@ -38,9 +38,10 @@ inline constexpr std::chrono::milliseconds kPatience{10'000};
 // test's own to it.  Stopped when the object goes.
 class XvfbSession {
  public:
-  // Starts the server with one screen of width x height pixels at 24 bits.
-  // Failed() tells whether it came up; Why() says what went wrong.
-  XvfbSession(int width, int height);
+  // Starts the server with one screen of width x height pixels at depth
+  // bits (24, 16, 15 or 8).  Failed() tells whether it came up; Why() says
+  // what went wrong.
+  XvfbSession(int width, int height, int depth = 24);
   ~XvfbSession();
   XvfbSession(const XvfbSession&) = delete;
   XvfbSession& operator=(const XvfbSession&) = delete;
@@ -68,7 +69,9 @@ class XvfbSession {
   void DestroyWindow(WindowId window) const;
   // Puts the window into a new untitled frame, as a window manager does.
   WindowId Frame(WindowId window) const;
-  // The screen's pixels, row 0 at the top, as red * 65536 + green * 256 + blue.
+  // The screen's pixels, row 0 at the top, as red * 65536 + green * 256 +
+  // blue; on a screen of fewer bits a channel of n bits holding c shows as
+  // (c * 255 + max / 2) / max of its max, 2^n - 1.
   [[nodiscard]] std::vector<std::uint32_t> Screenshot(int& width, int& height) const;
   // The pixels of a window's area of the screen.
   [[nodiscard]] std::vector<std::uint32_t> WindowPixels(WindowId window, int& width,
