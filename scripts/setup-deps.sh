@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libxext-dev libxtst-dev libxft-dev libxrender-dev libxrandr-dev
   libfontconfig-dev libjpeg-dev libpng-dev fonts-ipafont-gothic
-  xvfb x11-apps x11-utils imagemagick openbox xscreensaver-data xscreensaver
+  xvfb xserver-xephyr x11-apps x11-utils imagemagick openbox xscreensaver-data xscreensaver
   clang-format clang-tidy clang libclang-rt-14-dev x11-xserver-utils
   g++-mingw-w64-i686-win32 dpkg-dev wine wine32:i386
   libmypaint-dev libcairo2-dev libpixman-1-dev

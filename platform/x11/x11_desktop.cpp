@@ -29,6 +29,10 @@
 //       while when another client holds them), so that no key or click
 //       reaches another window, and goes back on top of every window that
 //       is mapped or raised over it (the root's substructure)
+//   [X] Screen as the primary monitor (RandR's primary, else the one at the
+//       origin, else the whole X screen), positions in twips from its
+//       corner; a borderless topmost form that covers it covers the whole
+//       X screen, every monitor
 //   [X] sizes and positions in twips, at the twips per pixel of Xft.dpi
 //       (15 when it is unset); the outer size adds the frame a window
 //       manager reports in _NET_FRAME_EXTENTS (none without one)
@@ -241,6 +245,10 @@ DesktopState::~DesktopState() {
   XCloseDisplay(Connection);
 }
 
+PixelRect DesktopState::Monitor() const {
+  return PrimaryMonitor(Connection, Root, {0, 0, ScreenWidth, ScreenHeight});
+}
+
 unsigned long DesktopState::Pixel(Colour colour) const noexcept {
   return Format ? Format->Pixel(colour) : 0;
 }
@@ -422,11 +430,11 @@ std::unique_ptr<Picture> X11Desktop::CreateSurfacePicture(std::int32_t width, st
 }
 
 std::int32_t X11Desktop::ScreenWidth() const noexcept {
-  return PixelsToTwips(DisplayWidth(x_->Connection, x_->ScreenNumber), x_->TwipsPerPixel);
+  return PixelsToTwips(x_->Monitor().Width, x_->TwipsPerPixel);
 }
 
 std::int32_t X11Desktop::ScreenHeight() const noexcept {
-  return PixelsToTwips(DisplayHeight(x_->Connection, x_->ScreenNumber), x_->TwipsPerPixel);
+  return PixelsToTwips(x_->Monitor().Height, x_->TwipsPerPixel);
 }
 
 std::int32_t X11Desktop::TwipsPerPixelX() const noexcept { return x_->TwipsPerPixel; }

@@ -188,8 +188,11 @@ struct X11Desktop::DesktopState {
   // RandR's first event number, -1 without the extension; the screen's
   // size in pixels as last told, so that a change is seen as one.
   int RandrEventBase = -1;
+  // (Its root window's size, which spans every monitor.)
   std::int32_t ScreenWidth = 0;
   std::int32_t ScreenHeight = 0;
+  // The primary monitor (PrimaryMonitor), asked of the server each time.
+  [[nodiscard]] PixelRect Monitor() const;
   // The window the first form takes over (OpenAdopting), until it has,
   // and what kind of window it is (Made: no adopting desktop).
   ::Window Adoptable = None;

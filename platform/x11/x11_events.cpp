@@ -243,10 +243,23 @@ void X11Desktop::DesktopState::Dispatch(XEvent& event) {
 }
 
 void X11Desktop::DesktopState::OnScreenChange(XEvent& event) {
-  // Xlib's idea of the screen's size follows the event.
+  // Xlib's idea of the screen follows the event; the screen's size is its
+  // root window's, which spans every monitor also where Xinerama joins
+  // screens that RandR tells apart (there the event gives one of them).
   XRRUpdateConfiguration(&event);
-  const std::int32_t width = DisplayWidth(Connection, ScreenNumber);
-  const std::int32_t height = DisplayHeight(Connection, ScreenNumber);
+  ::Window root = None;
+  int x = 0;
+  int y = 0;
+  unsigned rootWidth = 0;
+  unsigned rootHeight = 0;
+  unsigned border = 0;
+  unsigned depth = 0;
+  if (XGetGeometry(Connection, Root, &root, &x, &y, &rootWidth, &rootHeight, &border, &depth) ==
+      0) {
+    return;
+  }
+  const auto width = static_cast<std::int32_t>(rootWidth);
+  const auto height = static_cast<std::int32_t>(rootHeight);
   if (width == ScreenWidth && height == ScreenHeight) return;
   const std::int32_t oldWidth = ScreenWidth;
   const std::int32_t oldHeight = ScreenHeight;

@@ -57,6 +57,39 @@ bool LocalConnection(Display* display) {
   return address.ss_family == AF_UNIX;
 }
 
+PixelRect ChooseMonitor(const std::vector<MonitorPlace>& monitors,
+                        const PixelRect& whole) noexcept {
+  const MonitorPlace* atOrigin = nullptr;
+  for (const MonitorPlace& monitor : monitors) {
+    if (monitor.Bounds.Width <= 0 || monitor.Bounds.Height <= 0) continue;
+    if (monitor.Primary) return monitor.Bounds;
+    if (atOrigin == nullptr && monitor.Bounds.Left == 0 && monitor.Bounds.Top == 0) {
+      atOrigin = &monitor;
+    }
+  }
+  return atOrigin != nullptr ? atOrigin->Bounds : whole;
+}
+
+PixelRect PrimaryMonitor(Display* display, ::Window root, const PixelRect& whole) {
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  if (XRRQueryExtension(display, &eventBase, &errorBase) == 0 ||
+      XRRQueryVersion(display, &major, &minor) == 0 || major < 1 || (major == 1 && minor < 5)) {
+    return whole;
+  }
+  int count = 0;
+  XRRMonitorInfo* infos = XRRGetMonitors(display, root, True, &count);
+  std::vector<MonitorPlace> monitors;
+  for (int i = 0; infos != nullptr && i < count; ++i) {
+    monitors.push_back(
+        {{infos[i].x, infos[i].y, infos[i].width, infos[i].height}, infos[i].primary != 0});
+  }
+  if (infos != nullptr) XRRFreeMonitors(infos);
+  return ChooseMonitor(monitors, whole);
+}
+
 std::optional<double> DisplayRefreshRate(Display* display, ::Window root) {
   int eventBase = 0;
   int errorBase = 0;

@@ -1,6 +1,6 @@
 // What the X11 desktop reads of its display and draws on the screen outside
 // the records of its windows: the twips per pixel, whether the server can
-// show the pictures and map shared memory, the refresh rate, the caption-zoom
+// map shared memory, the primary monitor, the refresh rate, the caption-zoom
 // outline, the window icon in the window manager's format, and what any
 // window on the screen tells of itself: its title and its children.
 #pragma once
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/form/form_layout.h"
 #include "platform/icon_file.h"
 #include "platform/platform.h"
 
@@ -23,6 +24,20 @@ namespace lumivane::platform::x11 {
 
 // Whether the server runs on this machine, where it can map our segments.
 [[nodiscard]] bool LocalConnection(Display* display);
+
+// A monitor of the screen, in the screen's pixels, as RandR tells it.
+struct MonitorPlace {
+  PixelRect Bounds;
+  bool Primary = false;
+};
+
+// The monitor that forms are placed on and measured by: the primary one,
+// else the one at the screen's origin, else the whole screen (whole).
+[[nodiscard]] PixelRect ChooseMonitor(const std::vector<MonitorPlace>& monitors,
+                                      const PixelRect& whole) noexcept;
+// The same for the screen's monitors as the server tells them (RandR 1.5
+// or later); the whole screen where it tells none.
+[[nodiscard]] PixelRect PrimaryMonitor(Display* display, ::Window root, const PixelRect& whole);
 
 // The refresh rate of the screen's current mode, where the server tells it
 // (RandR); empty otherwise.

@@ -46,8 +46,10 @@ void X11Window::MoveTo(std::int32_t left, std::int32_t top) {
   record_.Form.Left = left;
   record_.Form.Top = top;
   record_.Placed = true;
-  record_.PlacedLeft = XCoordinate(TwipsToPixels(left, x_.TwipsPerPixel));
-  record_.PlacedTop = XCoordinate(TwipsToPixels(top, x_.TwipsPerPixel));
+  // The program's place is on the primary monitor, as its Screen is.
+  const PixelRect monitor = x_.Monitor();
+  record_.PlacedLeft = XCoordinate(monitor.Left + TwipsToPixels(left, x_.TwipsPerPixel));
+  record_.PlacedTop = XCoordinate(monitor.Top + TwipsToPixels(top, x_.TwipsPerPixel));
   // A window manager takes the place as the program's own choice, for the
   // frame's outer corner (north-west gravity), as the program means it.
   if (record_.Managed) x_.SetNormalHints(record_);
@@ -175,17 +177,28 @@ void X11Window::DrawLine(std::int32_t x1, std::int32_t x2, std::int32_t y, Colou
 bool X11Window::SetTopmost() {
   if (!Made()) return false;
   WindowRecord& record = record_;
-  // A borderless window that covers the whole screen and is kept above the
-  // rest is the saver's: the keyboard and the pointer are its own while it
-  // shows, and it goes back on top of whatever appears over it.
+  // A borderless window that covers the whole of the program's Screen (the
+  // primary monitor) and is kept above the rest is the saver's: it covers
+  // every monitor of the X screen, the keyboard and the pointer are its own
+  // while it shows, and it goes back on top of whatever appears over it.
   const std::int32_t left = TwipsToPixels(record.Form.Left, x_.TwipsPerPixel);
   const std::int32_t top = TwipsToPixels(record.Form.Top, x_.TwipsPerPixel);
+  const PixelRect monitor = x_.Monitor();
   const bool coversScreen = left <= 0 && top <= 0 &&
-                            left + static_cast<std::int32_t>(record.XWidth) >=
-                                DisplayWidth(x_.Connection, x_.ScreenNumber) &&
-                            top + static_cast<std::int32_t>(record.XHeight) >=
-                                DisplayHeight(x_.Connection, x_.ScreenNumber);
+                            left + static_cast<std::int32_t>(record.XWidth) >= monitor.Width &&
+                            top + static_cast<std::int32_t>(record.XHeight) >= monitor.Height;
   if (!record.Managed && coversScreen) {
+    const std::int32_t screenWidth = x_.ScreenWidth;
+    const std::int32_t screenHeight = x_.ScreenHeight;
+    if (record.PlacedLeft > 0 || record.PlacedTop > 0 ||
+        static_cast<std::int32_t>(record.XWidth) < screenWidth ||
+        static_cast<std::int32_t>(record.XHeight) < screenHeight) {
+      record.PlacedLeft = 0;
+      record.PlacedTop = 0;
+      XMoveWindow(x_.Connection, record.Id, 0, 0);
+      x_.SetInnerSize(record, std::max(screenWidth, static_cast<std::int32_t>(record.XWidth)),
+                      std::max(screenHeight, static_cast<std::int32_t>(record.XHeight)));
+    }
     record.Topmost = true;
     x_.HoldInput(record);
   }

@@ -12,10 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -101,31 +103,65 @@ namespace {
 }  // namespace
 
 XvfbSession::XvfbSession(int width, int height, int depth) {
+  const std::string screen =
+      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+  Start({"Xvfb", "-displayfd", "{fd}", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {});
+}
+
+XvfbSession::XvfbSession(const std::vector<std::pair<int, int>>& monitors) {
+  int width = 0;
+  int height = 0;
+  std::vector<std::string> words = {"Xephyr", "-displayfd", "{fd}"};
+  for (const auto& [w, h] : monitors) {
+    width += w;
+    height = std::max(height, h);
+    words.insert(words.end(), {"-screen", std::to_string(w) + "x" + std::to_string(h)});
+  }
+  words.insert(words.end(), {"+xinerama", "-nolisten", "tcp", "-noreset"});
+  host_ = std::make_unique<XvfbSession>(width, height);
+  if (host_->Failed()) {
+    why_ = host_->Why();
+    return;
+  }
+  Start(std::move(words), host_->Name());
+}
+
+void XvfbSession::Start(std::vector<std::string> words, const std::string& display) {
+  const std::string program = words.front();
   int ends[2];
   if (pipe(ends) != 0) {
     why_ = "no pipe";
     return;
   }
-  const std::string fd = std::to_string(ends[1]);
-  const std::string screen =
-      std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-  std::vector<std::string> words = {"Xvfb", "-displayfd", fd,    "-screen", "0",
-                                    screen, "-nolisten",  "tcp", "-noreset"};
+  for (std::string& word : words) {
+    if (word == "{fd}") word = std::to_string(ends[1]);
+  }
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // The environment as it is, with the display the server shows on.
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string_view(*variable).starts_with("DISPLAY=") && !display.empty()) continue;
+    variables.emplace_back(*variable);
+  }
+  if (!display.empty()) variables.push_back("DISPLAY=" + display);
+  std::vector<char*> envp;
+  for (auto& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, ends[0]);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int spawned = posix_spawnp(&server_, "Xvfb", &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawnp(&server_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
   if (spawned != 0) {
     close(ends[0]);
     server_ = -1;
-    why_ = "Xvfb cannot be started (not installed? run scripts/setup-deps.sh)";
+    why_ = program + " cannot be started (not installed? run scripts/setup-deps.sh)";
     return;
   }
   // The server writes its display number and a line feed once it listens.
@@ -141,13 +177,13 @@ XvfbSession::XvfbSession(int width, int height, int depth) {
   }
   close(ends[0]);
   if (number.empty()) {
-    why_ = "Xvfb did not report a display";
+    why_ = program + " did not report a display";
     return;
   }
   name_ = ":" + number;
   XSetErrorHandler(IgnoreError);
   display_ = XOpenDisplay(name_.c_str());
-  if (display_ == nullptr) why_ = "cannot connect to Xvfb at " + name_;
+  if (display_ == nullptr) why_ = "cannot connect to " + program + " at " + name_;
 }
 
 XvfbSession::~XvfbSession() { Stop(); }

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;  // Xlib's connection, kept out of the tests' sight
@@ -42,6 +44,10 @@ class XvfbSession {
   // bits (24, 16, 15 or 8).  Failed() tells whether it came up; Why() says
   // what went wrong.
   XvfbSession(int width, int height, int depth = 24);
+  // A server whose one X screen spans monitors side by side, each of the
+  // sizes given, the first at (0, 0): Xephyr with its screens joined
+  // (Xinerama), on a virtual server of its own.
+  explicit XvfbSession(const std::vector<std::pair<int, int>>& monitors);
   ~XvfbSession();
   XvfbSession(const XvfbSession&) = delete;
   XvfbSession& operator=(const XvfbSession&) = delete;
@@ -91,6 +97,12 @@ class XvfbSession {
   void TypeKey(const std::string& keysym, bool shift = false) const;
 
  private:
+  // Starts the server of the command line (its display's descriptor is put
+  // where "{fd}" stands), with DISPLAY set to display where not empty, and
+  // connects to it.
+  void Start(std::vector<std::string> words, const std::string& display);
+
+  std::unique_ptr<XvfbSession> host_;  // the server a nested one shows on
   pid_t server_ = -1;
   _XDisplay* display_ = nullptr;
   std::string name_;
