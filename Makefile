@@ -72,24 +72,19 @@ windows-test: windows
 	@cd $(WINDOWS_DIR) && $(CURDIR)/scripts/with-xvfb.sh ctest --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets of fuzz/, built with clang in $(FUZZ_DIR), each run
-# for FUZZ_SECONDS on a copy of its committed seed corpus.
+# for FUZZ_SECONDS on a copy of its committed seed corpus, one process per
+# target and FUZZ_JOBS targets at a time.  Every target runs even when
+# another fails; the run fails at the end, with one line per failed target
+# naming the artefacts libFuzzer wrote for it (fuzz/run-targets.sh).
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = engine window_number password_switch dispatch
+FUZZ_JOBS ?= 1
+FUZZ_TARGETS ?= engine window_number password_switch dispatch
 fuzz: | deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DLUMIVANE_FUZZ=ON -DLUMIVANE_TESTS=OFF -DLUMIVANE_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
-	@for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(FUZZ_DIR)/corpus/$$t && cp -n fuzz/corpus/$$t/* $(FUZZ_DIR)/corpus/$$t/ 2>/dev/null; \
-	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
-	  if ! $(FUZZ_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	      -artifact_prefix=$(FUZZ_DIR)/fuzz_$$t- $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t \
-	      >$(FUZZ_DIR)/fuzz_$$t.log 2>&1; then \
-	    tail -40 $(FUZZ_DIR)/fuzz_$$t.log; exit 1; \
-	  fi; \
-	  grep -E "stat::number_of_executed_units" $(FUZZ_DIR)/fuzz_$$t.log; \
-	done
+	@fuzz/run-targets.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 bench: build
 	@$(BUILD_DIR)/bench/engine_bench --benchmark_counters_tabular=true

@@ -14,7 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text(reinterpret_cast<const char*>(data + 1), textLength);
   const std::uint8_t* ops = data + 1 + textLength;
   std::size_t left = size - 1 - textLength;
-  platform::fake::FakeDesktop desktop(text);
+  // A screen smaller than a smear block and than most dabs: the saver's
+  // window, which covers it, is filled, painted, shown and smeared some
+  // hundreds of pixels at a time rather than tens of thousands, the smaller
+  // dabs inside it and the larger ones clipped on every side.  Resizes still
+  // give it other sizes, larger ones among them.
+  platform::fake::FakeDesktop desktop(text, 32, 24);
+  // Nothing here reads the record of calls; kept, it would grow by a string
+  // per BitBlt of every smear.
+  desktop.SetCallRecording(false);
   const auto host = desktop.AddForeignWindow("host", {0, 0, 152, 112});
   if (!text.empty() && text.back() == '#') desktop.SetArgumentText(text + std::to_string(host));
   ModuleVariables module;

@@ -2,7 +2,9 @@
 // of stamps (every brush field from arbitrary bytes), fills, restores and
 // tampered span-log entries.  Checked: no pixel outside a dab's reach
 // changes, the brush is unchanged, a temporary dab logs exactly one entry,
-// and an untampered restore gives back the background exactly.
+// a restore writes nothing but the background, and one from an untampered
+// log gives back the background everywhere but where a restore from a
+// tampered one left a dab behind (until the next fill).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -44,7 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(BindSurface(surface, std::span(block).first(block.size() - 64), width, height));
   FillSurface(surface, 255, 255, 255);
   DabPainter painter;
+  // Whether an entry or the count was tampered with since the last restore
+  // or fill: that restore may leave temporary dabs behind.
   bool tampered = false;
+  // The pixels such a restore left differing from the background, until
+  // they match it again: no later restore is held to giving them back.
+  // Untampered, the log holds as stamped the box of every other pixel that
+  // differs.
+  std::vector<bool> leftBehind(static_cast<std::size_t>(surface.PixelCount), false);
+  const auto forgetMatching = [&] {
+    for (std::int32_t i = 0; i < surface.PixelCount; ++i) {
+      if (surface.PixelValues[i] == surface.Backup[i]) leftBehind[i] = false;
+    }
+  };
   for (int step = 0; step < 64 && in.size > 0; ++step) {
     switch (in.Take<std::uint8_t>() % 4) {
       case 0: {  // a stamp with arbitrary bytes in every brush field
@@ -84,23 +98,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(std::fabs(px - x) <= reach + 1.0 && std::fabs(py - y) <= reach + 1.0);
           }
         }
+        forgetMatching();
         break;
       }
       case 1:
         FillSurface(surface, in.Take<std::uint8_t>(), in.Take<std::uint8_t>(),
                     in.Take<std::uint8_t>());
         tampered = false;
-        Check(surface.SpanCount == 0 || true);
+        forgetMatching();
         break;
-      case 2: {  // restore: untampered, the background comes back exactly
-        const bool onlyTemporary = !tampered;
+      case 2: {  // restore: the background, and all of it unless tampered with
+        const std::vector<std::uint32_t> pixels(surface.PixelValues.begin(),
+                                                surface.PixelValues.end());
+        const std::vector<std::uint32_t> backup = surface.Backup;
         RestoreSpans(surface);
         Check(surface.SpanCount == 0);
-        if (onlyTemporary) {
+        Check(surface.Backup == backup);
+        for (std::int32_t i = 0; i < surface.PixelCount; ++i) {
+          const std::uint32_t pixel = surface.PixelValues[i];
+          Check(pixel == pixels[i] || pixel == backup[i]);
           // Permanent dabs wrote through to Backup, so live equals Backup.
-          for (std::int32_t i = 0; i < surface.PixelCount; ++i) {
-            Check(surface.PixelValues[i] == surface.Backup[i]);
-          }
+          if (!tampered && !leftBehind[i]) Check(pixel == backup[i]);
+          leftBehind[i] = pixel != backup[i];
         }
         tampered = false;
         break;

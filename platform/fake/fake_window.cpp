@@ -132,9 +132,13 @@ void FakeWindow::BitBlt(std::int32_t x, std::int32_t y, std::int32_t width, std:
                         std::int32_t sourceX, std::int32_t sourceY) {
   if (!Loaded()) return;
   ++desktop_.bitBltCount_;
-  desktop_.Record("BitBlt(" + std::to_string(x) + ", " + std::to_string(y) + ", " +
-                  std::to_string(width) + ", " + std::to_string(height) + ", " +
-                  std::to_string(sourceX) + ", " + std::to_string(sourceY) + ")");
+  // A smear is thousands of these: the call's text is made only when calls
+  // are recorded.
+  if (desktop_.recordCalls_) {
+    desktop_.Record("BitBlt(" + std::to_string(x) + ", " + std::to_string(y) + ", " +
+                    std::to_string(width) + ", " + std::to_string(height) + ", " +
+                    std::to_string(sourceX) + ", " + std::to_string(sourceY) + ")");
+  }
   CopyWithin(record_.Image, x, y, width, height, sourceX, sourceY);
   record_.ScreenStale = true;
 }
