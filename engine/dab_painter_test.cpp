@@ -570,6 +570,55 @@ TEST_P(StampDabLoops, DistancesFollowTheSingleAndDoubleRoundingsExactly) {
   }
 }
 
+// A pixel whose squared distance is exactly reach^2 lies outside: every loop
+// leaves it alone, live and background, as the plain stamping does.  At a
+// reach of 255 its coverage would be 0, which shows only where a permanent
+// disc writes it through; at a reach of 2^27 or so, reach^2 is rounded down
+// as a Single, so that its root falls short of the reach and its coverage
+// would be 2 on every loop.
+TEST_P(StampDabLoops, APixelExactlyOnTheReachIsLeftAloneByEveryLoop) {
+  struct Case {
+    const char* name;
+    float size, edge, x, y;
+    std::int32_t column, row;  // d2 = reach^2
+  };
+  const Case cases[] = {
+      // Reach 255, scale 2: dx = -252, dy = -39; the box is clipped on three sides.
+      {"reach 255, centre on a half", 255.0f, 1.0f, 183.0f, 124.5f, 57, 105},
+      // Reach 134239648, scale reach / 4: dx = reach, dy = 0.
+      {"reach^2 rounded down", 8.0f, 526430.0f, 20.0f, 20.0f, 24, 20},
+  };
+  constexpr std::int32_t kWidth = 64, kHeight = 112;
+  constexpr std::uint32_t kRed = 0x00FF0000;
+  for (const Case& c : cases) {
+    for (std::int32_t kind : {kKindMix, kKindHue, kKindInvert}) {
+      for (const bool ring : {false, true}) {
+        for (const bool log : {false, true}) {
+          SCOPED_TRACE(testing::Message()
+                       << c.name << ", kind " << kind << ", ring " << ring << ", log " << log);
+          Canvas fast(kWidth, kHeight), plain(kWidth, kHeight);
+          for (Canvas* canvas : {&fast, &plain}) {
+            Scribble(canvas->surface, 6);
+            // A colour every kind changes at a coverage of 1 or more.
+            canvas->At(c.column, c.row) = kRed;
+          }
+          const std::uint32_t background = fast.BackupAt(c.column, c.row);
+          DabPainter painter = Painter();
+          painter.Brush = Brush(kind, c.size, c.edge, 255, ring, 0.5f, log);
+          HueStep step;
+          painter.StampDab(fast.surface, c.x, c.y);
+          reference::ReferenceStampDab(painter.Brush, step, plain.surface, c.x, c.y);
+          EXPECT_EQ(fast.At(c.column, c.row), kRed);
+          EXPECT_EQ(fast.BackupAt(c.column, c.row), background);
+          EXPECT_TRUE(std::equal(fast.surface.PixelValues.begin(), fast.surface.PixelValues.end(),
+                                 plain.surface.PixelValues.begin()));
+          EXPECT_EQ(fast.surface.Backup, plain.surface.Backup);
+        }
+      }
+    }
+  }
+}
+
 // ------------------------------------------------------------ input no caller gives
 
 TEST(StampDabTest, InputNoCallerGivesStaysOnTheSurfaceAndInRange) {

@@ -189,6 +189,47 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A resize of one side alone: the strip beyond the old size shows dabs only
+// once the hack has made a picture of the new size; a picture kept because
+// the other side stayed leaves it blank.  A tick a second keeps the smear,
+// which drags what the window shows past the picture's edges, out of the
+// test.
+TEST(HackResize, EachSideAloneGivesAPictureOfTheNewSize) {
+  XvfbSession x(800, 600);
+  ASSERT_FALSE(x.Failed()) << x.Why();
+  const WindowId host = MakeHostWindow(x, 0, 0, 480, 360);
+  ASSERT_NE(host, 0u);
+  ProgramRun run(kHack, x.Name(), {"-window-id", Hex(host), "-delay", "1000000"});
+  ASSERT_TRUE(run.Started());
+  ASSERT_TRUE(WaitUntil([&] { return SaverPicture(Count(x, host)); }));
+  struct Step {
+    const char* Name;
+    int Width, Height;
+    int StripLeft, StripTop;  // where the strip beyond the old size starts
+    const char* Screenshot;
+  };
+  const Step steps[] = {{"height only", 480, 540, 0, 360, "hack-taller"},
+                        {"width only", 720, 540, 480, 0, "hack-wider"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Name);
+    XResizeWindow(x.Connection(), host, static_cast<unsigned>(step.Width),
+                  static_cast<unsigned>(step.Height));
+    XClearWindow(x.Connection(), host);
+    XSync(x.Connection(), False);
+    EXPECT_TRUE(WaitUntil([&] {
+      const auto geometry = x.Geometry(host);
+      return geometry && geometry->Width == step.Width && geometry->Height == step.Height &&
+             SaverPicture(Count(x, host)) &&
+             SaverPicture(Count(x, host, step.StripLeft, step.StripTop));
+    })) << "no picture at the new size beyond the old one: "
+        << Count(x, host, step.StripLeft, step.StripTop).Other << " dab pixels, "
+        << Count(x, host, step.StripLeft, step.StripTop).Grey << " grey";
+    KeepScreenshot(x, host, step.Screenshot);
+  }
+  ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+  EXPECT_EQ(run.WaitForExit(kPatience), 0);
+}
+
 // What the hack prints on standard error and its status, for a command line.
 struct Outcome {
   std::string Errors;

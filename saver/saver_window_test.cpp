@@ -406,6 +406,38 @@ TEST(SaverCycle, AResizeMidCycleGivesAFreshPictureAndKeepsTheTickCount) {
   EXPECT_EQ(d.BitBltCount(), kBlocks);
 }
 
+// The picture is kept only where both sides stay: a resize of one side alone
+// attaches a picture of the new size and binds the surface to it.
+TEST(SaverCycle, AResizeOfOneSideGivesAPictureOfTheNewSize) {
+  struct Case {
+    const char* Name;
+    std::int32_t Width, Height;  // from 320 x 240
+  };
+  const std::vector<Case> cases = {{"height only", 320, 200}, {"width only", 200, 240}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SaverRun run("/s");
+    FakeDesktop& d = run.Desktop();
+    const platform::Picture* old = d.PictureOf(run.Window());
+    d.ScriptDraws(Batch({}));  // a batch without dabs
+    d.PostResize(run.Window(), c.Width, c.Height);
+    d.DispatchEvents();
+    platform::Picture* shown = d.PictureOf(run.Window());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(shown, old);
+    EXPECT_EQ(shown->Width(), c.Width);
+    EXPECT_EQ(shown->Height(), c.Height);
+    EXPECT_EQ(d.CountCalls("CreateSurfacePicture(" + std::to_string(c.Width) + ", " +
+                           std::to_string(c.Height) + ")"),
+              1);
+    EXPECT_EQ(run.Surface().Width, c.Width);
+    EXPECT_EQ(run.Surface().Height, c.Height);
+    EXPECT_EQ(run.Surface().PixelValues.data(), shown->Bits().data());
+    EXPECT_TRUE(run.Pixels() == Reference(c.Width, c.Height, {}));
+    EXPECT_TRUE(run.ScreenShowsSurface());
+  }
+}
+
 TEST(SaverCycle, AResizeDuringTheSmearIsClearedAfterIt) {
   SaverRun run("/s");
   FakeDesktop& d = run.Desktop();
