@@ -5,12 +5,10 @@
 // screen has no true colour, each program refuses with its reason and
 // status 1.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -30,7 +28,9 @@ namespace lumivane {
 namespace {
 
 using namespace e2e;
+using platform::x11::testing::ProgramOutcome;
 using platform::x11::testing::ProgramRun;
+using platform::x11::testing::RunToTheEnd;
 using platform::x11::testing::SavePng;
 using platform::x11::testing::WaitUntil;
 using platform::x11::testing::WindowId;
@@ -202,24 +202,6 @@ INSTANTIATE_TEST_SUITE_P(Depths, OnAShallowScreen, ::testing::Values(16, 15),
                            return "Depth" + std::to_string(depth.param);
                          });
 
-// What a program prints on standard error and its status.
-struct Outcome {
-  std::string Errors;
-  int ExitStatus = -1;
-};
-
-Outcome RunToTheEnd(const std::string& display, const std::string& commandLine) {
-  const std::string command = "DISPLAY=" + display + " " + commandLine + " 2>&1 >/dev/null";
-  Outcome outcome;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  std::array<char, 256> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) outcome.Errors += buffer.data();
-  const int status = pclose(pipe);
-  outcome.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
-
 TEST(OnAnEightBitScreen, EveryProgramRefusesWithItsReasonAndStatusOne) {
   XvfbSession x{kScreenWidth, kScreenHeight, 8};
   ASSERT_FALSE(x.Failed()) << x.Why();
@@ -241,9 +223,9 @@ TEST(OnAnEightBitScreen, EveryProgramRefusesWithItsReasonAndStatusOne) {
       {hack + " -window-id " + std::to_string(host), "lumivane-hack: " + reason},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = RunToTheEnd(x.Name(), c.CommandLine);
+    const ProgramOutcome outcome = RunToTheEnd(x.Name(), c.CommandLine);
     EXPECT_EQ(outcome.ExitStatus, 1) << c.CommandLine;
-    EXPECT_EQ(outcome.Errors, c.Errors) << c.CommandLine;
+    EXPECT_EQ(outcome.Output, c.Errors) << c.CommandLine;
   }
   EXPECT_EQ(x.FindTitled(kSaverTitle), 0u);
 }

@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +22,9 @@ namespace lumivane {
 namespace {
 
 using platform::x11::testing::kPatience;
+using platform::x11::testing::ProgramOutcome;
 using platform::x11::testing::ProgramRun;
+using platform::x11::testing::RunToTheEnd;
 using platform::x11::testing::SavePng;
 using platform::x11::testing::WaitUntil;
 using platform::x11::testing::WindowId;
@@ -230,32 +231,14 @@ TEST(HackResize, EachSideAloneGivesAPictureOfTheNewSize) {
   EXPECT_EQ(run.WaitForExit(kPatience), 0);
 }
 
-// What the hack prints on standard error and its status, for a command line.
-struct Outcome {
-  std::string Errors;
-  int ExitStatus = -1;
-};
-
-Outcome RunToTheEnd(const std::string& display, const std::string& arguments) {
-  const std::string command = "DISPLAY=" + display + " " + kHack + " " + arguments + " 2>&1";
-  Outcome outcome;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return outcome;
-  std::array<char, 256> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) outcome.Errors += buffer.data();
-  const int status = pclose(pipe);
-  outcome.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
-
 TEST(HackCommandLine, ABadWindowIsOneLineAndStatusOne) {
   XvfbSession x(320, 240);
   ASSERT_FALSE(x.Failed()) << x.Why();
   for (const char* arguments : {"-window-id 0x7ffffe", "-window-id banana", "-window-id"}) {
-    const Outcome outcome = RunToTheEnd(x.Name(), arguments);
+    const ProgramOutcome outcome = RunToTheEnd(x.Name(), std::string(kHack) + " " + arguments);
     EXPECT_EQ(outcome.ExitStatus, 1) << arguments;
-    EXPECT_EQ(std::count(outcome.Errors.begin(), outcome.Errors.end(), '\n'), 1)
-        << arguments << ": " << outcome.Errors;
+    EXPECT_EQ(std::count(outcome.Output.begin(), outcome.Output.end(), '\n'), 1)
+        << arguments << ": " << outcome.Output;
   }
 }
 

@@ -474,6 +474,18 @@ std::optional<int> ProgramRun::WaitForExit(std::chrono::milliseconds bound) {
 
 bool ProgramRun::Running() { return !WaitForExit(std::chrono::milliseconds(0)); }
 
+ProgramOutcome RunToTheEnd(const std::string& display, const std::string& commandLine) {
+  const std::string command = "DISPLAY=" + display + " " + commandLine + " 2>&1";
+  ProgramOutcome outcome;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return outcome;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) outcome.Output += buffer;
+  const int status = pclose(pipe);
+  outcome.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
   const auto deadline = Clock::now() + bound;
   for (;;) {

@@ -149,6 +149,16 @@ class ProgramRun {
   std::optional<int> status_;
 };
 
+// What a program run to its end printed, standard output and error
+// together, and its exit status (-1 when a signal ended it).
+struct ProgramOutcome {
+  std::string Output;
+  int ExitStatus = -1;
+};
+// Runs the command line (the test's own, through the shell) on the display
+// until it ends.
+ProgramOutcome RunToTheEnd(const std::string& display, const std::string& commandLine);
+
 // Waits until the condition holds or the bound passes; whether it held.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = kPatience);
 
