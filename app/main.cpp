@@ -6,6 +6,7 @@
 
 #include "app/command_line_queries.h"
 #include "platform/platform_factory.h"
+#include "program/mode_character.h"
 #include "program/module_variables.h"
 #include "startup/mode_dispatch.h"
 
@@ -16,7 +17,12 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   lumivane::ModuleVariables module;
-  lumivane::platform::RunProgram(argc, argv, [&module](lumivane::platform::Platform& platform) {
-    lumivane::Main(platform, module);
-  });
+  // A desktop that shows the saver alone (a compositor's overlay) takes the
+  // saver's runs; the dialog and the pane go to one that shows every form.
+  const auto forms = lumivane::ShowsOnlyTheSaver(lumivane::platform::ArgumentText(argc, argv))
+                         ? lumivane::platform::RunForms::SaverOnly
+                         : lumivane::platform::RunForms::Any;
+  lumivane::platform::RunProgram(
+      argc, argv, forms,
+      [&module](lumivane::platform::Platform& platform) { lumivane::Main(platform, module); });
 }

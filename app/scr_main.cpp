@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   lumivane::ModuleVariables module;
-  lumivane::platform::RunProgram(argc, argv, [&module](lumivane::platform::Platform& platform) {
-    lumivane::Main(platform, module);
-  });
+  lumivane::platform::RunProgram(
+      argc, argv, lumivane::platform::RunForms::Any,
+      [&module](lumivane::platform::Platform& platform) { lumivane::Main(platform, module); });
 }

@@ -3,27 +3,31 @@
 #
 #   lumivane_wayland_protocol(<target> <file.xml>)
 #
-# adds <name>-client-protocol.h and <name>-protocol.c (name: the file's name
-# without .xml) to the target, the header's folder to its include path
-# (included as "wayland/<name>-client-protocol.h").  The descriptions come
-# from Debian's wayland-protocols (WAYLAND_PROTOCOLS_DIR) or from the
-# project's own (platform/wayland/protocols).
-find_package(PkgConfig REQUIRED)
+# builds <name>-protocol.c (name: the file's name without .xml) into the
+# target and gives it <name>-client-protocol.h, included as the system's
+# own headers are (<name>-client-protocol.h), since it is the scanner's
+# code and not the project's.  The descriptions
+# come from Debian's wayland-protocols (WAYLAND_PROTOCOLS_DIR) or from the
+# project's own (platform/wayland/protocols).  WAYLAND_SCANNER and
+# WAYLAND_PROTOCOLS_DIR are empty where they are missing.
+find_package(PkgConfig)
 find_program(WAYLAND_SCANNER wayland-scanner)
-pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
+if(PkgConfig_FOUND)
+  pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
+endif()
 
 function(lumivane_wayland_protocol target xml)
   if(NOT WAYLAND_SCANNER)
     message(FATAL_ERROR "wayland-scanner is missing")
   endif()
   get_filename_component(name ${xml} NAME_WE)
-  set(folder ${PROJECT_BINARY_DIR}/generated/wayland)
-  set(header ${folder}/wayland/${name}-client-protocol.h)
-  set(code ${folder}/wayland/${name}-protocol.c)
+  set(folder ${PROJECT_BINARY_DIR}/wayland-protocols)
+  set(header ${folder}/${name}-client-protocol.h)
+  set(code ${folder}/${name}-protocol.c)
   if(NOT TARGET lumivane_wayland_protocol_${name})
     add_custom_command(
       OUTPUT ${header} ${code}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}/wayland
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
       COMMAND ${WAYLAND_SCANNER} client-header ${xml} ${header}
       COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${code}
       DEPENDS ${xml}
@@ -34,8 +38,7 @@ function(lumivane_wayland_protocol target xml)
     set_target_properties(lumivane_wayland_protocol_${name} PROPERTIES LINKER_LANGUAGE C)
     # The scanner's code, not ours: built without the project's warnings.
     target_compile_options(lumivane_wayland_protocol_${name} PRIVATE -w)
-    target_include_directories(lumivane_wayland_protocol_${name} PUBLIC ${folder})
+    target_include_directories(lumivane_wayland_protocol_${name} SYSTEM PUBLIC ${folder})
   endif()
   target_link_libraries(${target} PRIVATE lumivane_wayland_protocol_${name})
-  target_sources(${target} PRIVATE $<TARGET_OBJECTS:lumivane_wayland_protocol_${name}>)
 endfunction()

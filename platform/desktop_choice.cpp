@@ -4,14 +4,28 @@
 
 namespace lumivane::platform {
 
-Choice ChooseDesktop(std::span<const Backend* const> backends, std::string_view forced, int argc,
-                     char** argv) {
+std::string ArgumentText(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text.push_back(' ');
+    text.append(argv[i]);
+  }
+  return text;
+}
+
+Choice ChooseDesktop(std::span<const Backend* const> backends, std::string_view forced,
+                     RunForms forms, int argc, char** argv) {
   Choice choice;
   bool named = false;
   for (const Backend* backend : backends) {
     if (!forced.empty() && forced != backend->Name) continue;
     named = true;
-    std::string why = backend->WhyNot != nullptr ? backend->WhyNot() : std::string();
+    std::string why;
+    if (forms == RunForms::Any && backend->Shows == RunForms::SaverOnly) {
+      why = "shows the full-screen saver only";
+    } else if (backend->WhyNot != nullptr) {
+      why = backend->WhyNot();
+    }
     if (why.empty()) {
       choice.Opened = backend->Open(argc, argv, why);
       if (choice.Opened.Desktop) return choice;

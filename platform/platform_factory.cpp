@@ -7,9 +7,11 @@
 
 namespace lumivane::platform {
 
-void RunProgram(int argc, char** argv, const std::function<void(Platform&)>& entry) {
+void RunProgram(int argc, char** argv, RunForms forms,
+                const std::function<void(Platform&)>& entry) {
   const char* forced = std::getenv("LUMIVANE_BACKEND");
-  Choice choice = ChooseDesktop(BuildBackends(), forced != nullptr ? forced : "", argc, argv);
+  Choice choice =
+      ChooseDesktop(BuildBackends(), forced != nullptr ? forced : "", forms, argc, argv);
   if (!choice.Opened.Desktop) {
     std::fputs("lumivane: no desktop to run on\n", stderr);
     for (const std::string& reason : choice.Reasons) std::fprintf(stderr, "  %s\n", reason.c_str());

@@ -14,4 +14,12 @@ namespace lumivane {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Whether the run shows the saver's full-screen window or nothing at all:
+// every mode but the preview pane (P), the password change (A) and the
+// settings dialog (C).
+[[nodiscard]] constexpr bool ShowsOnlyTheSaver(std::string_view arguments) noexcept {
+  const char mode = ModeCharacter(arguments);
+  return mode != 'P' && mode != 'A' && mode != 'C';
+}
+
 }  // namespace lumivane

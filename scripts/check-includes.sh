@@ -6,7 +6,7 @@
 # - program/ includes nothing above it; saver/ and settings/ include neither
 #   each other nor startup/, their tests included;
 # - a backend (a folder of platform/ other than form/ and testing/: fake,
-#   x11, win32, ...) and the system's own headers are included only inside the backend's folder, by the
+#   x11, wayland, win32, ...) and the system's own headers are included only inside the backend's folder, by the
 #   factory that picks it, and by tests and benchmarks;
 # - production code never includes a testing/ header.
 # Prints each wrong include as "file:line: ..." and fails when there is one.
@@ -76,7 +76,7 @@ for file in "${files[@]}"; do
 
     if $angle; then
       case "$inc" in
-        X11/* | windows.h | winuser.h | wingdi.h | shellapi.h | objbase.h | olectl.h)
+        X11/* | wayland-*.h | *-client-protocol.h | windows.h | winuser.h | wingdi.h | shellapi.h | objbase.h | olectl.h)
           if [ -z "$own_backend" ] && ! $test_side; then
             fail "$file" "$line" "$shown" "system window headers belong to a backend's folder"
           fi

@@ -16,6 +16,8 @@ packages=(
   lintian desktop-file-utils libxml2-utils mandoc xdotool
   xsecurelock mate-screensaver dbus-x11
   at-spi2-core python3-gi libglib2.0-bin dconf-gsettings-backend
+  libwayland-dev libwayland-bin wayland-protocols
+  sway grim wayvnc swayidle weston xwayland
 )
 
 # Wine runs the Windows build's 32-bit programs.

@@ -392,15 +392,6 @@ X11Desktop::X11Desktop(std::string argumentText, std::unique_ptr<DesktopState> s
 
 X11Desktop::~X11Desktop() = default;
 
-std::string X11Desktop::JoinArguments(int argc, char** argv) {
-  std::string text;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) text.push_back(' ');
-    text.append(argv[i]);
-  }
-  return text;
-}
-
 bool X11Desktop::SharedPictures() const noexcept { return x_->SharedMemory; }
 
 void X11Desktop::RunEventLoop() {

@@ -59,10 +59,6 @@ class X11Desktop final : public Platform {
   // Whether pictures live in memory shared with the server.
   [[nodiscard]] bool SharedPictures() const noexcept;
 
-  // The argument text of a process started with these arguments: the ones
-  // after the program's path, joined by single blanks, bytes unchanged.
-  [[nodiscard]] static std::string JoinArguments(int argc, char** argv);
-
   // --- Platform ---
 
   [[nodiscard]] std::string ArgumentText() const override { return argumentText_; }

@@ -95,23 +95,6 @@ class X11DesktopTest : public ::testing::Test {
   XvfbSession x{320, 240};
 };
 
-TEST(JoinArguments, JoinsTheArgumentsAfterTheProgramWithSingleBlanks) {
-  struct Case {
-    std::vector<std::string> Words;
-    std::string Text;
-  };
-  for (const Case& c : std::vector<Case>{{{"lumivane"}, ""},
-                                         {{"lumivane", "/s"}, "/s"},
-                                         {{"lumivane", "/p", "123"}, "/p 123"},
-                                         {{"lumivane", "/p", "", "1 2"}, "/p  1 2"},
-                                         {{"lumivane", "/c:\xE3\x83\xAB"}, "/c:\xE3\x83\xAB"}}) {
-    std::vector<std::string> words = c.Words;
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    EXPECT_EQ(X11Desktop::JoinArguments(static_cast<int>(argv.size()), argv.data()), c.Text);
-  }
-}
-
 TEST_F(X11DesktopTest, TwipsPerPixelFollowXftDpi) {
   struct Case {
     const char* Resources;  // the server's resource database, or none

@@ -139,10 +139,15 @@ void XvfbSession::Start(std::vector<std::string> words, const std::string& displ
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  // The environment as it is, with the display the server shows on.
+  // The environment as it is, with the display the server shows on, and
+  // no compositor the tests may run under.
   std::vector<std::string> variables;
   for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (std::string_view(*variable).starts_with("DISPLAY=") && !display.empty()) continue;
+    const std::string_view text(*variable);
+    if (!display.empty() &&
+        (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY="))) {
+      continue;
+    }
     variables.emplace_back(*variable);
   }
   if (!display.empty()) variables.push_back("DISPLAY=" + display);
@@ -348,7 +353,11 @@ void FakeKey(Display* display, const std::string& keysym, bool down) {
 std::vector<std::string> EnvironmentFor(const std::string& display) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "DISPLAY=", 8) != 0) environment.emplace_back(*entry);
+    // A compositor the tests run under is not the display they test.
+    if (std::strncmp(*entry, "DISPLAY=", 8) != 0 &&
+        std::strncmp(*entry, "WAYLAND_DISPLAY=", 16) != 0) {
+      environment.emplace_back(*entry);
+    }
   }
   environment.push_back("DISPLAY=" + display);
   return environment;

@@ -1,0 +1,94 @@
+// Pictures and buffers of the Wayland desktop.  The program paints a
+// picture in this process's memory; what a form shows is its shown image
+// (the form model's), which refreshes and block copies change; the
+// compositor reads buffers in shared memory (wl_shm), into which each
+// presentation copies what changed since that buffer last went out.
+#pragma once
+
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/form/form_layout.h"
+#include "platform/platform.h"
+
+namespace lumivane::platform::wayland {
+
+// A picture whose memory the desktop allocates, left as it comes.
+class HeapPicture final : public Picture {
+ public:
+  // Empty when the memory cannot be had.
+  [[nodiscard]] static std::unique_ptr<HeapPicture> Create(std::int32_t width, std::int32_t height);
+  [[nodiscard]] std::span<std::uint32_t> Bits() noexcept override {
+    return {bits_.get(), static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)};
+  }
+  [[nodiscard]] std::int32_t Width() const noexcept override { return width_; }
+  [[nodiscard]] std::int32_t Height() const noexcept override { return height_; }
+
+ private:
+  HeapPicture(std::int32_t width, std::int32_t height, std::unique_ptr<std::uint32_t[]> bits)
+      : width_(width), height_(height), bits_(std::move(bits)) {}
+  std::int32_t width_;
+  std::int32_t height_;
+  std::unique_ptr<std::uint32_t[]> bits_;
+};
+
+// The areas of an image that changed, as rectangles; past kMostAreas of
+// them, the one rectangle around them all.
+class Damage {
+ public:
+  static constexpr std::size_t kMostAreas = 16;
+
+  // Adds an area; one with no pixels adds nothing.
+  void Add(const PixelRect& area);
+  void Clear() noexcept { areas_.clear(); }
+  [[nodiscard]] bool Empty() const noexcept { return areas_.empty(); }
+  [[nodiscard]] std::span<const PixelRect> Areas() const noexcept { return areas_; }
+
+ private:
+  std::vector<PixelRect> areas_;
+};
+
+// The part of an area inside a width x height image; no pixels where none
+// is inside.
+[[nodiscard]] PixelRect ClipArea(const PixelRect& area, std::int32_t width,
+                                 std::int32_t height) noexcept;
+
+// A buffer of width x height 32-bit pixels (XRGB, row 0 at the top) in a
+// sealed-size memory file that the compositor maps.
+class ShmBuffer {
+ public:
+  // Empty when the memory or the buffer cannot be had.
+  [[nodiscard]] static std::unique_ptr<ShmBuffer> Create(wl_shm* shm, std::int32_t width,
+                                                         std::int32_t height);
+  ~ShmBuffer();
+  ShmBuffer(const ShmBuffer&) = delete;
+  ShmBuffer& operator=(const ShmBuffer&) = delete;
+
+  [[nodiscard]] wl_buffer* Handle() const noexcept { return buffer_; }
+  [[nodiscard]] std::int32_t Width() const noexcept { return width_; }
+  [[nodiscard]] std::int32_t Height() const noexcept { return height_; }
+  [[nodiscard]] std::uint32_t* Row(std::int32_t y) const noexcept {
+    return pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+  }
+
+  // The compositor reads the buffer from its commit until it releases it:
+  // no pixel of it changes meanwhile.
+  bool Busy = false;
+  // What changed on the screen since the buffer last went out.
+  Damage Stale;
+
+ private:
+  ShmBuffer() = default;
+
+  wl_buffer* buffer_ = nullptr;
+  std::uint32_t* pixels_ = nullptr;
+  std::size_t bytes_ = 0;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+};
+
+}  // namespace lumivane::platform::wayland
