@@ -11,9 +11,9 @@ namespace lumivane::platform::wayland {
 
 namespace {
 
+// A view's release: its data is the view's busy flag.
 const wl_buffer_listener kBufferListener = {
-    .release = [](void* data,
-                  wl_buffer* /*buffer*/) { static_cast<ShmBuffer*>(data)->Busy = false; },
+    .release = [](void* data, wl_buffer* /*buffer*/) { *static_cast<bool*>(data) = false; },
 };
 
 [[nodiscard]] bool Inside(const PixelRect& inner, const PixelRect& outer) noexcept {
@@ -68,8 +68,11 @@ void Damage::Add(const PixelRect& area) {
 
 std::unique_ptr<ShmBuffer> ShmBuffer::Create(wl_shm* shm, std::int32_t width, std::int32_t height) {
   if (shm == nullptr || width < 1 || height < 1) return nullptr;
-  const std::size_t bytes =
-      static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(std::uint32_t);
+  // One row more than the pixels: the compositor asks that a view's rows,
+  // each a whole stride long, end inside the pool, also the last row of a
+  // view that starts right of the left edge.
+  const std::size_t bytes = static_cast<std::size_t>(width) *
+                            (static_cast<std::size_t>(height) + 1) * sizeof(std::uint32_t);
   if (bytes > static_cast<std::size_t>(INT32_MAX)) return nullptr;
   const int fd = memfd_create("lumivane-buffer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return nullptr;
@@ -84,24 +87,48 @@ std::unique_ptr<ShmBuffer> ShmBuffer::Create(wl_shm* shm, std::int32_t width, st
     close(fd);
     return nullptr;
   }
-  wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(bytes));
-  wl_buffer* buffer =
-      wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
-  wl_shm_pool_destroy(pool);
+  auto made = std::unique_ptr<ShmBuffer>(new ShmBuffer());
+  made->pool_ = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(bytes));
   // The request carries its own copy of the descriptor.
   close(fd);
-  auto made = std::unique_ptr<ShmBuffer>(new ShmBuffer());
-  made->buffer_ = buffer;
   made->pixels_ = static_cast<std::uint32_t*>(memory);
   made->bytes_ = bytes;
   made->width_ = width;
   made->height_ = height;
-  wl_buffer_add_listener(buffer, &kBufferListener, made.get());
   return made;
 }
 
+wl_buffer* ShmBuffer::Attach(const PixelRect& area) {
+  const PixelRect inside = ClipArea(area, width_, height_);
+  if (inside.Width <= 0) return nullptr;
+  auto found = std::find_if(views_.begin(), views_.end(), [&inside](const auto& view) {
+    return view->Area.Left == inside.Left && view->Area.Top == inside.Top &&
+           view->Area.Width == inside.Width && view->Area.Height == inside.Height;
+  });
+  if (found == views_.end()) {
+    auto view = std::make_unique<View>();
+    view->Area = inside;
+    const auto offset = (static_cast<std::size_t>(inside.Top) * static_cast<std::size_t>(width_) +
+                         static_cast<std::size_t>(inside.Left)) *
+                        sizeof(std::uint32_t);
+    view->Buffer = wl_shm_pool_create_buffer(pool_, static_cast<std::int32_t>(offset), inside.Width,
+                                             inside.Height, width_ * 4, WL_SHM_FORMAT_XRGB8888);
+    if (view->Buffer == nullptr) return nullptr;
+    wl_buffer_add_listener(view->Buffer, &kBufferListener, &view->Busy);
+    views_.push_back(std::move(view));
+    found = views_.end() - 1;
+  }
+  (*found)->Busy = true;
+  return (*found)->Buffer;
+}
+
+bool ShmBuffer::Busy() const noexcept {
+  return std::any_of(views_.begin(), views_.end(), [](const auto& view) { return view->Busy; });
+}
+
 ShmBuffer::~ShmBuffer() {
-  if (buffer_ != nullptr) wl_buffer_destroy(buffer_);
+  for (const auto& view : views_) wl_buffer_destroy(view->Buffer);
+  if (pool_ != nullptr) wl_shm_pool_destroy(pool_);
   if (pixels_ != nullptr) munmap(pixels_, bytes_);
 }
 

@@ -57,38 +57,51 @@ class Damage {
 [[nodiscard]] PixelRect ClipArea(const PixelRect& area, std::int32_t width,
                                  std::int32_t height) noexcept;
 
-// A buffer of width x height 32-bit pixels (XRGB, row 0 at the top) in a
-// sealed-size memory file that the compositor maps.
+// Width x height 32-bit pixels (XRGB, row 0 at the top) in a memory file
+// that the compositor maps, and buffers made on it: each shows one area of
+// the pixels (a view, its rows the pixels' rows), so that every output's
+// surface shows its own part of one block without a copy.
 class ShmBuffer {
  public:
-  // Empty when the memory or the buffer cannot be had.
+  // Empty when the memory or the pool cannot be had.
   [[nodiscard]] static std::unique_ptr<ShmBuffer> Create(wl_shm* shm, std::int32_t width,
                                                          std::int32_t height);
   ~ShmBuffer();
   ShmBuffer(const ShmBuffer&) = delete;
   ShmBuffer& operator=(const ShmBuffer&) = delete;
 
-  [[nodiscard]] wl_buffer* Handle() const noexcept { return buffer_; }
   [[nodiscard]] std::int32_t Width() const noexcept { return width_; }
   [[nodiscard]] std::int32_t Height() const noexcept { return height_; }
   [[nodiscard]] std::uint32_t* Row(std::int32_t y) const noexcept {
     return pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
   }
 
-  // The compositor reads the buffer from its commit until it releases it:
-  // no pixel of it changes meanwhile.
-  bool Busy = false;
-  // What changed on the screen since the buffer last went out.
+  // The buffer that shows the area (inside the pixels), made once; marked
+  // in use by the compositor from now until it releases it.  None when it
+  // cannot be made.
+  [[nodiscard]] wl_buffer* Attach(const PixelRect& area);
+  // The compositor reads some view of the pixels: none of them changes
+  // meanwhile.
+  [[nodiscard]] bool Busy() const noexcept;
+
+  // What changed on the screen since the pixels last went out.
   Damage Stale;
 
  private:
+  struct View {
+    PixelRect Area;
+    wl_buffer* Buffer = nullptr;
+    bool Busy = false;
+  };
+
   ShmBuffer() = default;
 
-  wl_buffer* buffer_ = nullptr;
+  wl_shm_pool* pool_ = nullptr;
   std::uint32_t* pixels_ = nullptr;
   std::size_t bytes_ = 0;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
+  std::vector<std::unique_ptr<View>> views_;
 };
 
 }  // namespace lumivane::platform::wayland

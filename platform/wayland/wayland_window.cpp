@@ -143,7 +143,7 @@ void DesktopState::Present(WindowRecord& record) {
   // A free buffer, or a new one while there are fewer than the most.
   ShmBuffer* buffer = nullptr;
   for (auto& candidate : record.Buffers) {
-    if (!candidate->Busy) {
+    if (!candidate->Busy()) {
       buffer = candidate.get();
       break;
     }
@@ -166,22 +166,22 @@ void DesktopState::Present(WindowRecord& record) {
   for (auto& surface : record.Surfaces) {
     const Output* output = FindOutput(surface->OutputGlobal);
     if (!surface->Configured || surface->Closed || output == nullptr) continue;
-    const PixelRect source = PictureArea(*Layout, output->Place());
-    const PixelRect shown = ClipArea(source, width, height);
-    if (shown.Width <= 0) continue;
-    wp_viewport_set_source(surface->Viewport, wl_fixed_from_int(shown.Left),
-                           wl_fixed_from_int(shown.Top), wl_fixed_from_int(shown.Width),
-                           wl_fixed_from_int(shown.Height));
+    // The output's part of the picture, in a buffer of its own on the same
+    // pixels, made as large as the surface by the viewport.
+    const PixelRect shown = ClipArea(PictureArea(*Layout, output->Place()), width, height);
+    wl_buffer* view = buffer->Attach(shown);
+    if (view == nullptr) continue;
     wp_viewport_set_destination(surface->Viewport, std::max(surface->Width, 1),
                                 std::max(surface->Height, 1));
-    wl_surface_attach(surface->Surface, buffer->Handle(), 0, 0);
+    wl_surface_attach(surface->Surface, view, 0, 0);
     if (surface->Fresh) {
-      wl_surface_damage_buffer(surface->Surface, 0, 0, width, height);
+      wl_surface_damage_buffer(surface->Surface, 0, 0, shown.Width, shown.Height);
     } else {
       for (const PixelRect& area : record.Changed.Areas()) {
         const PixelRect part = Intersect(area, shown);
         if (part.Width > 0) {
-          wl_surface_damage_buffer(surface->Surface, part.Left, part.Top, part.Width, part.Height);
+          wl_surface_damage_buffer(surface->Surface, part.Left - shown.Left, part.Top - shown.Top,
+                                   part.Width, part.Height);
         }
       }
     }
@@ -194,7 +194,6 @@ void DesktopState::Present(WindowRecord& record) {
     committed = true;
   }
   if (!committed) return;
-  buffer->Busy = true;
   record.FrameWanted = true;
   record.Changed.Clear();
 }
