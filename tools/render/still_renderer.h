@@ -50,4 +50,11 @@ struct Still {
     const StillRequest& request,
     const std::function<void(std::int64_t batchesPainted)>& progress = {});
 
+// Runs the saver as RenderStill does and shows visit the picture after each
+// batch, the first included, until visit returns false or the requested
+// number of batches is painted.  False when the request is out of range or
+// the desktop cannot make the window or its picture.
+bool VisitStills(const StillRequest& request,
+                 const std::function<bool(std::int64_t batchesPainted, const Still& still)>& visit);
+
 }  // namespace lumivane::render

@@ -50,6 +50,37 @@ TEST(StillRenderer, TheSeedAloneChoosesThePicture) {
   EXPECT_EQ(first7->Pixels, first8->Pixels);
 }
 
+TEST(VisitStills, ShowsEveryBatchsPictureAsRenderStillWouldGiveIt) {
+  // Past the first restart: batch 102 is the first on a fresh picture.
+  const StillRequest request{48, 36, 3.25, 104};
+  std::vector<std::int64_t> visited;
+  std::vector<std::vector<std::uint32_t>> kept;
+  EXPECT_TRUE(VisitStills(request, [&](std::int64_t n, const Still& still) {
+    visited.push_back(n);
+    if (n == 1 || n == 101 || n == 102 || n == 104) kept.push_back(still.Pixels);
+    return true;
+  }));
+  ASSERT_EQ(visited.size(), 104U);
+  EXPECT_EQ(visited.front(), 1);
+  EXPECT_EQ(visited.back(), 104);
+  ASSERT_EQ(kept.size(), 4U);
+  std::size_t k = 0;
+  for (const std::int64_t batches : {1, 101, 102, 104}) {
+    const auto still = RenderStill({request.Width, request.Height, request.Seed, batches});
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->Pixels, kept[k++]) << batches;
+  }
+
+  // A visit that says stop ends the run there.
+  visited.clear();
+  EXPECT_TRUE(VisitStills(request, [&](std::int64_t n, const Still& /*still*/) {
+    visited.push_back(n);
+    return n < 3;
+  }));
+  EXPECT_EQ(visited, (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_FALSE(VisitStills({0, 10, 0.0, 1}, [](std::int64_t, const Still&) { return true; }));
+}
+
 TEST(StillRenderer, RefusesRequestsOutOfRange) {
   const std::vector<StillRequest> requests = {
       {0, 10, 0.0, 1},
