@@ -17,8 +17,15 @@ packages=(
   xsecurelock mate-screensaver dbus-x11
   at-spi2-core python3-gi libglib2.0-bin dconf-gsettings-backend
   libwayland-dev libwayland-bin wayland-protocols
-  sway grim wayvnc swayidle weston xwayland
+  sway grim wayvnc swayidle weston xwayland faketime
 )
+
+# The compositors and screen-saver hosts of the end-to-end tests refuse to
+# run as root: the tests run them as this ordinary user.
+test_user=lumivane-host-test
+if [ "$(id -u)" -eq 0 ] && ! id "$test_user" >/dev/null 2>&1; then
+  useradd --create-home --shell /bin/bash "$test_user"
+fi
 
 # Wine runs the Windows build's 32-bit programs.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

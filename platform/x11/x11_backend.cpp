@@ -18,8 +18,7 @@ std::string WhyNotX11() {
 }
 
 OpenedDesktop OpenX11(int argc, char** argv, std::string& why) {
-  std::unique_ptr<x11::X11Desktop> desktop =
-      x11::X11Desktop::Open(ArgumentText(argc, argv), why);
+  std::unique_ptr<x11::X11Desktop> desktop = x11::X11Desktop::Open(ArgumentText(argc, argv), why);
   if (!desktop) return {};
   x11::X11Desktop* loop = desktop.get();
   return {std::move(desktop), [loop] { loop->RunEventLoop(); }};
