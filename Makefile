@@ -92,6 +92,8 @@ bench: build
 	  OMP_NUM_THREADS=1 $(BUILD_DIR)/bench/peers_bench --benchmark_counters_tabular=true; fi
 	@if [ -x $(BUILD_DIR)/bench/x11_bench ]; then \
 	  $(BUILD_DIR)/bench/x11_bench --benchmark_counters_tabular=true; fi
+	@if [ -x $(BUILD_DIR)/bench/wayland_bench ]; then \
+	  $(BUILD_DIR)/bench/wayland_bench --benchmark_counters_tabular=true; fi
 
 # Formatting, the direction of includes and clang-tidy.
 lint: build

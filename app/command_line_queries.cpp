@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kUsage =
     R"(Usage: lumivane [/s | /c | /p WINDOW]
 
-The Lumivane screen saver on an X display: soft discs and rings of colour
+The Lumivane screen saver on X11 or Wayland: soft discs and rings of colour
 settle on a white page until it is full, then it is smeared and cleared and
 a new picture begins.
 

@@ -116,7 +116,10 @@ std::unique_ptr<ClientRun> StartSaver(const SwaySession& sway,
 // the same number at every restart, as the still renderer does.
 const std::vector<std::string> kFrozenClock = {
     "LD_PRELOAD=" LUMIVANE_FAKETIME, "FAKETIME=2026-12-21 10:00:00", "TZ=UTC",
-    "FAKETIME_DONT_FAKE_MONOTONIC=1", "DONT_FAKE_MONOTONIC=1"};
+    "FAKETIME_DONT_FAKE_MONOTONIC=1", "DONT_FAKE_MONOTONIC=1",
+    // A sanitized build's runtime asks to come first; the clock's library
+    // comes before it here, which is harmless.
+    "ASAN_OPTIONS=verify_asan_link_order=0"};
 constexpr double kFrozenSeed = 10 * 3600.0;
 
 // Where an output shows the saver's picture: the picture's size and the

@@ -29,7 +29,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,13 +36,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/testing/process_stats.h"
 #include "platform/platform.h"
 #include "platform/x11/testing/xvfb_session.h"
 #include "platform/x11/x11_desktop.h"
@@ -56,6 +54,8 @@ namespace lumivane {
 
 namespace {
 
+using bench::CpuTicks;
+using bench::ResidentKilobytes;
 using platform::x11::X11Desktop;
 using platform::x11::testing::ProgramRun;
 using platform::x11::testing::WaitUntil;
@@ -66,53 +66,9 @@ constexpr int kHeight = 1080;
 constexpr std::int32_t kBlocks = 6000;
 constexpr std::int32_t kBlockSide = 256;
 
-// Clock ticks of user and system time a process has used; -1 when its stat
-// cannot be read.
-long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  // The command name may hold spaces; the fields after it may not.
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  long utime = -1;
-  long stime = -1;
-  // State is field 3; utime and stime are fields 14 and 15.
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number == 14) utime = std::stol(field);
-    if (number == 15) stime = std::stol(field);
-  }
-  return utime < 0 || stime < 0 ? -1 : utime + stime;
-}
-
 // The benchmark's own X server: its child process named Xvfb (one lives at a
 // time, the fixture's).
-pid_t ServerPid() {
-  const pid_t self = getpid();
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return -1;
-  pid_t found = -1;
-  while (const dirent* entry = readdir(proc)) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat("/proc/" + name + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto open = text.find('(');
-    const auto close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    std::string state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == self && text.substr(open + 1, close - open - 1) == "Xvfb") {
-      found = static_cast<pid_t>(std::stol(name));
-      break;
-    }
-  }
-  closedir(proc);
-  return found;
-}
+pid_t ServerPid() { return bench::ChildNamed(getpid(), "Xvfb"); }
 
 // The X server's CPU time over the benchmark's loop, in milliseconds per
 // iteration, as a counter beside the program's own.
@@ -254,16 +210,6 @@ BENCHMARK_REGISTER_F(OnXvfb, TimerPace)->Iterations(2)->Unit(benchmark::kSecond)
 std::string Program() {
   const char* chosen = std::getenv("LUMIVANE_BENCH_PROGRAM");
   return chosen != nullptr && *chosen != '\0' ? chosen : LUMIVANE_PROGRAM;
-}
-
-// Kilobytes of VmRSS in /proc/<pid>/status; 0 when it cannot be read.
-long ResidentKilobytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
 }
 
 BENCHMARK_DEFINE_F(OnXvfb, ProgramMemory)(benchmark::State& state) {

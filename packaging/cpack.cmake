@@ -9,8 +9,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "screen saver of soft discs and rings of c
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Translucent discs and rings settle on a white page until it is full, then
 the picture shivers apart and a new one begins.  Includes the hack for
-XScreenSaver, xsecurelock and mate-screensaver, the stand-alone X11 program
-with its settings dialog, and a still renderer.")
+XScreenSaver, xsecurelock and mate-screensaver, the stand-alone program for
+X11 and Wayland compositors with layer surfaces, with its settings dialog,
+and a still renderer.")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${LUMIVANE_HOME_PAGE}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_PREFIX /usr)

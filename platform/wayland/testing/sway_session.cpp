@@ -545,11 +545,25 @@ bool SwaySession::RemoveOutput(const std::string& name) {
 
 std::vector<std::uint32_t> SwaySession::Screenshot(const std::string& output, int& width,
                                                    int& height) const {
+  return Capture(
+      output.empty() ? std::vector<std::string>{} : std::vector<std::string>{"-o", output}, width,
+      height);
+}
+
+std::vector<std::uint32_t> SwaySession::ScreenshotArea(int x, int y, int areaWidth, int areaHeight,
+                                                       int& width, int& height) const {
+  return Capture({"-g", std::to_string(x) + "," + std::to_string(y) + " " +
+                            std::to_string(areaWidth) + "x" + std::to_string(areaHeight)},
+                 width, height);
+}
+
+std::vector<std::uint32_t> SwaySession::Capture(const std::vector<std::string>& choice, int& width,
+                                                int& height) const {
   width = 0;
   height = 0;
   if (sway_ <= 0) return {};
   std::vector<std::string> words = {"grim", "-t", "ppm"};
-  if (!output.empty()) words.insert(words.end(), {"-o", output});
+  words.insert(words.end(), choice.begin(), choice.end());
   words.emplace_back("-");
   const auto picture = RunCaptured(words, Environment());
   if (!picture || picture->ExitStatus != 0) return {};

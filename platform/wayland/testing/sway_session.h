@@ -105,6 +105,11 @@ class SwaySession {
   // an image of the pointer that a client sets included.
   [[nodiscard]] std::vector<std::uint32_t> Screenshot(const std::string& output, int& width,
                                                       int& height) const;
+  // The same of a rectangle of the layout, in logical pixels; quicker to
+  // take than a whole output.
+  [[nodiscard]] std::vector<std::uint32_t> ScreenshotArea(int x, int y, int areaWidth,
+                                                          int areaHeight, int& width,
+                                                          int& height) const;
 
   // Ends sway at once (SIGKILL), as when the compositor crashes.
   void Kill();
@@ -131,6 +136,9 @@ class SwaySession {
   [[nodiscard]] pid_t SpawnAsUser(const std::vector<std::string>& words,
                                   const std::vector<std::string>& environment) const;
   void Stop(pid_t& pid) const;
+  // grim's picture with the choice of what to take ("-o NAME", "-g ...").
+  [[nodiscard]] std::vector<std::uint32_t> Capture(const std::vector<std::string>& choice,
+                                                   int& width, int& height) const;
 
   bool ready_ = false;
   std::string why_;
