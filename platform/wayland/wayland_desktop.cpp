@@ -29,8 +29,9 @@
 //   [X] the cursor display count (no cursor over the program's surfaces
 //       while it is below 0, else the cursor theme's arrow) and the
 //       screen-wide hourglass
-//   [X] FindWindowByTitle over the program's windows in every process on
-//       the compositor (title claims in the runtime directory)
+//   [X] FindWindowByTitle over the program's windows in every process in the
+//       compositor's session, on this desktop or through XWayland (title
+//       claims in the runtime directory, platform/title_claims.h)
 //   [X] frame pacing at the output's refresh rate (60 per second where it is
 //       not told), waiting on the connection in between
 //   [X] the compositor closing a form's surface, the compositor's end, End
@@ -49,8 +50,8 @@
 // surfaces on them, wayland_window.cpp the forms' windows and what they
 // show, wayland_picture.cpp the pictures and buffers, wayland_mouse.cpp and
 // wayland_keyboard.cpp the seat, wayland_services.cpp the services beyond
-// the forms, wayland_title_claims.cpp the titles other copies see, and
-// wayland_output_layout.cpp how the outputs make one picture.
+// the forms, and wayland_output_layout.cpp how the outputs make one
+// picture.
 #include "platform/wayland/wayland_desktop.h"
 
 #include <poll.h>

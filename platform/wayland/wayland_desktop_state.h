@@ -23,10 +23,10 @@
 #include "platform/form/twips.h"
 #include "platform/platform.h"
 #include "platform/random_generator.h"
+#include "platform/title_claims.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/wayland/wayland_output_layout.h"
 #include "platform/wayland/wayland_picture.h"
-#include "platform/wayland/wayland_title_claims.h"
 
 namespace lumivane::platform::wayland {
 

@@ -37,10 +37,11 @@ class HeapPicture final : public Picture {
 };
 
 // The areas of an image that changed, as rectangles; past kMostAreas of
-// them, the one rectangle around them all.
+// them (as many as the engine notes for one refresh), the one rectangle
+// around them all.
 class Damage {
  public:
-  static constexpr std::size_t kMostAreas = 16;
+  static constexpr std::size_t kMostAreas = 64;
 
   // Adds an area; one with no pixels adds nothing.
   void Add(const PixelRect& area);

@@ -53,8 +53,10 @@ TEST(Damage, PastTheMostAreasBecomesTheRectangleAroundThemAll) {
   const PixelRect around = damage.Areas()[0];
   EXPECT_EQ(around.Left, 0);
   EXPECT_EQ(around.Top, 0);
-  EXPECT_EQ(around.Width, 164);
-  EXPECT_EQ(around.Height, 50);
+  // The last of kMostAreas + 1 areas ends 10 * kMostAreas + 4 across and
+  // 3 * kMostAreas + 2 down.
+  EXPECT_EQ(around.Width, static_cast<std::int32_t>(Damage::kMostAreas) * 10 + 4);
+  EXPECT_EQ(around.Height, static_cast<std::int32_t>(Damage::kMostAreas) * 3 + 2);
 }
 
 TEST(ClipArea, KeepsThePartInsideTheImage) {

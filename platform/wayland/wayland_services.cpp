@@ -5,19 +5,11 @@
 
 namespace lumivane::platform::wayland {
 
-namespace {
-
-// The number a window of another copy of the program answers to: that one
-// exists is all that can be known of it.
-constexpr WindowHandle kOtherProcessWindow = 0x7FFFFFFF;
-
-}  // namespace
-
 WindowHandle WaylandDesktop::FindWindowByTitle(std::string_view title) {
   for (const auto& record : w_->Windows) {
     if (record->Form.Alive && record->Title == title) return record->Id;
   }
-  return TitleClaimed(w_->RuntimeDirectory, w_->DisplayName, title) ? kOtherProcessWindow : 0;
+  return TitleClaimed(w_->RuntimeDirectory, w_->DisplayName, title) ? kClaimedWindow : 0;
 }
 
 WindowHandle WaylandDesktop::ForegroundWindow() { return 0; }

@@ -70,8 +70,10 @@
 //   [X] the cursor display count (an invisible cursor over the program's
 //       windows while it is below 0) and the screen-wide hourglass
 //   [X] FindWindowByTitle over the root's children and, where a window
-//       manager frames them, their children; the foreground window from
-//       _NET_ACTIVE_WINDOW or the input focus
+//       manager frames them, their children, and in a compositor's session
+//       (XWayland) over the titles that copies on the compositor's own
+//       surfaces claim, as the forms here claim theirs; the foreground
+//       window from _NET_ACTIVE_WINDOW or the input focus
 //   [X] WindowRect, MakeChildOf (XReparentWindow), PostCloseRequest and
 //       CursorPosition on any X window
 //   [X] the caption zoom as an XOR outline on the root window, ten steps in
@@ -339,6 +341,7 @@ std::unique_ptr<DesktopState> Connect(const std::string& displayName, std::int64
   // would otherwise flood the queue with thousands of them.
   XSetGraphicsExposures(display, x->Gc, False);
   x->TwipsPerPixel = TwipsPerPixelOf(display);
+  x->Session = CompositorSessionOfEnvironment();
   x->Format = PixelFormat::Of(display, x->ScreenVisual, x->Depth);
   if (!x->Format) {
     why = NoPixelFormat(x->ScreenVisual, x->Depth);

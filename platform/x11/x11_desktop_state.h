@@ -26,6 +26,7 @@
 #include "platform/jpeg_decoder.h"
 #include "platform/platform.h"
 #include "platform/random_generator.h"
+#include "platform/title_claims.h"
 #include "platform/x11/x11_controls.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_picture.h"
@@ -86,6 +87,9 @@ enum class Adoption { Made, Foreign, Own };
 
 struct WindowRecord : FormRecord {
   ::Window Id = None;
+  // In a compositor's session (XWayland), the title as copies of the
+  // program on the compositor's own surfaces see it.
+  TitleClaim Claim;
   Adoption Adopted = Adoption::Made;
   bool Managed = false;    // a window manager may frame it
   bool FixedSize = false;  // the user cannot resize it
@@ -147,6 +151,8 @@ struct X11Desktop::DesktopState {
   // screen's (else it is the screen's default).
   bool OwnGc = false;
   std::int32_t TwipsPerPixel = kDefaultTwipsPerPixel;
+  // The compositor's session the X server is part of, where there is one.
+  std::optional<CompositorSession> Session;
 
   Atom Utf8String = None;
   Atom NetWmName = None;

@@ -13,10 +13,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/title_claims.h"
 #include "platform/x11/testing/xvfb_session.h"
 #include "resources/icons/dialog_icons.h"
 
@@ -147,6 +150,38 @@ TEST_F(X11DesktopTest, FindWindowByTitleReadsEitherTitleAndLooksInsideFrames) {
   const auto own = desktop->CreateForm(design, {});
   ASSERT_TRUE(own);
   EXPECT_EQ(desktop->FindWindowByTitle(design.Title), own->Handle());
+}
+
+// On XWayland, in a compositor's session: the titles that copies on the
+// compositor's own surfaces claim, and the claims of this desktop's forms.
+TEST_F(X11DesktopTest, InACompositorsSessionTitlesAreSeenAcrossDesktops) {
+  char folder[] = "/tmp/lumivane-session-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  setenv("XDG_RUNTIME_DIR", folder, 1);
+  setenv("WAYLAND_DISPLAY", "wayland-7", 1);
+  {
+    const auto desktop = Open();
+    ASSERT_TRUE(desktop);
+    EXPECT_EQ(desktop->FindWindowByTitle("Lumivane_Main"), 0);
+    {
+      const TitleClaim saver = TitleClaim::Make(folder, "wayland-7", "Lumivane_Main");
+      ASSERT_TRUE(saver.Held());
+      EXPECT_EQ(desktop->FindWindowByTitle("Lumivane_Main"), kClaimedWindow);
+    }
+    EXPECT_EQ(desktop->FindWindowByTitle("Lumivane_Main"), 0);
+
+    FormDesign design;
+    design.Title = "\xE3\x83\xAB\xE3\x83\x9F";
+    const auto dialog = desktop->CreateForm(design, {});
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(TitleClaimed(folder, "wayland-7", design.Title));
+    EXPECT_FALSE(TitleClaimed(folder, "wayland-8", design.Title));
+    dialog->Unload();
+    EXPECT_FALSE(TitleClaimed(folder, "wayland-7", design.Title));
+  }
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("XDG_RUNTIME_DIR");
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(X11DesktopTest, WindowRectIsTheOuterRectangleOnTheScreenAndEmptyForNoWindow) {

@@ -225,6 +225,8 @@ std::unique_ptr<Window> X11Desktop::CreateForm(const FormDesign& design, FormEve
   std::unique_ptr<WindowRecord> record = NewRecord(x, design, std::move(events), layout);
   record->Id = CreateFormWindow(x, *record);
   if (record->Id == None) return nullptr;
+  if (x.Session)
+    record->Claim = TitleClaim::Make(x.Session->RuntimeDirectory, x.Session->Display, design.Title);
   SetWmProperties(x, *record, design);
   x.RequestFrameExtents(*record);
   AddPictureBoxes(x, *record, design, layout);

@@ -84,6 +84,11 @@ WindowHandle X11Desktop::FindWindowByTitle(std::string_view title) {
       if (name && *name == title) return ToHandle(client);
     }
   }
+  // On XWayland, a copy of the program may show on the compositor's own
+  // surfaces, which no X window stands for.
+  if (x.Session && TitleClaimed(x.Session->RuntimeDirectory, x.Session->Display, title)) {
+    return kClaimedWindow;
+  }
   return 0;
 }
 

@@ -332,6 +332,7 @@ bool DesktopState::ReadFrameExtents(WindowRecord& record) {
 // what the program made for it is freed once.
 void DesktopState::Forget(WindowRecord& record) {
   MarkGone(record.Form);
+  record.Claim = TitleClaim();
   if (record.Released) return;
   record.Released = true;
   ReleaseInput(record);

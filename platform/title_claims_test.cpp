@@ -1,4 +1,4 @@
-#include "platform/wayland/wayland_title_claims.h"
+#include "platform/title_claims.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-namespace lumivane::platform::wayland {
+namespace lumivane::platform {
 namespace {
 
 constexpr const char* kTitle = "Lumivane_Main";
@@ -97,4 +97,4 @@ TEST_F(TitleClaims, NoDirectoryOrALinkPlantedThereHoldsNoClaim) {
 }
 
 }  // namespace
-}  // namespace lumivane::platform::wayland
+}  // namespace lumivane::platform

@@ -1,4 +1,4 @@
-#include "platform/wayland/wayland_title_claims.h"
+#include "platform/title_claims.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
-namespace lumivane::platform::wayland {
+namespace lumivane::platform {
 
 namespace {
 
@@ -46,6 +47,15 @@ std::string ClaimPath(const std::string& runtimeDirectory, std::string_view disp
   AppendHex(path, title);
   path += ".lock";
   return path;
+}
+
+std::optional<CompositorSession> CompositorSessionOfEnvironment() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (runtime == nullptr || *runtime == '\0' || display == nullptr || *display == '\0') {
+    return std::nullopt;
+  }
+  return CompositorSession{runtime, display};
 }
 
 TitleClaim::~TitleClaim() {
@@ -95,4 +105,4 @@ bool TitleClaimed(const std::string& runtimeDirectory, std::string_view display,
   return claimed;
 }
 
-}  // namespace lumivane::platform::wayland
+}  // namespace lumivane::platform
