@@ -1,12 +1,12 @@
 #include "platform/fake/fake_desktop.h"
 
 #include <algorithm>
-#include <limits>
 #include <sstream>
 #include <utility>
 
 #include "platform/fake/fake_controls.h"
 #include "platform/fake/fake_window.h"
+#include "platform/form/cursor_count.h"
 
 namespace lumivane::platform::fake {
 
@@ -381,11 +381,7 @@ WindowHandle FakeDesktop::ForegroundWindow() {
 }
 
 std::int32_t FakeDesktop::ShowCursor(bool show) {
-  if (show) {
-    if (cursorCount_ < std::numeric_limits<std::int32_t>::max()) ++cursorCount_;
-  } else if (cursorCount_ > std::numeric_limits<std::int32_t>::min()) {
-    --cursorCount_;
-  }
+  cursorCount_ = StepCursorCount(cursorCount_, show);
   Record("ShowCursor(" + std::to_string(show ? 1 : 0) + ") -> " + std::to_string(cursorCount_));
   return cursorCount_;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/form/control_press.h"
+#include "platform/form/cursor_count.h"
 #include "platform/form/form_layout.h"
 #include "platform/form/form_state.h"
 #include "platform/form/keyboard_focus.h"
@@ -111,6 +112,25 @@ TEST(FormLayout, AClientSizeNeedsBothSides) {
     const FormLayout layout = LayOutForm(design, {});
     EXPECT_EQ(layout.ClientWidth, 0) << width << " x " << height;
     EXPECT_EQ(layout.ClientHeight, 0) << width << " x " << height;
+  }
+}
+
+TEST(CursorCount, StepsByOneAndHoldsAtTheEndsOfItsRange) {
+  constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kLeast = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    std::int32_t Count;
+    bool Show;
+    std::int32_t After;
+  };
+  for (const Case& c : std::vector<Case>{{0, false, -1},
+                                         {-1, true, 0},
+                                         {0, true, 1},
+                                         {kMost, true, kMost},
+                                         {kMost, false, kMost - 1},
+                                         {kLeast, false, kLeast},
+                                         {kLeast, true, kLeast + 1}}) {
+    EXPECT_EQ(StepCursorCount(c.Count, c.Show), c.After) << c.Count << " " << c.Show;
   }
 }
 

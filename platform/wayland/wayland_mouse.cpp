@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <string>
 
+#include "platform/form/cursor_count.h"
 #include "platform/wayland/wayland_desktop_state.h"
 
 namespace lumivane::platform::wayland {
@@ -155,11 +155,7 @@ float DesktopState::FormY(const OutputSurface& surface, wl_fixed_t y) const noex
 }
 
 std::int32_t DesktopState::ChangeCursorCount(bool show) {
-  if (show) {
-    if (CursorCount < std::numeric_limits<std::int32_t>::max()) ++CursorCount;
-  } else if (CursorCount > std::numeric_limits<std::int32_t>::min()) {
-    --CursorCount;
-  }
+  CursorCount = StepCursorCount(CursorCount, show);
   ApplyCursor();
   return CursorCount;
 }

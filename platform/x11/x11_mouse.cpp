@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
+#include "platform/form/cursor_count.h"
 #include "platform/x11/x11_desktop_state.h"
 
 namespace lumivane::platform::x11 {
@@ -148,11 +148,7 @@ void X11Desktop::DesktopState::ApplyCursors() {
 }
 
 std::int32_t X11Desktop::DesktopState::ChangeCursorCount(bool show) {
-  if (show) {
-    if (CursorCount < std::numeric_limits<std::int32_t>::max()) ++CursorCount;
-  } else if (CursorCount > std::numeric_limits<std::int32_t>::min()) {
-    --CursorCount;
-  }
+  CursorCount = StepCursorCount(CursorCount, show);
   ApplyCursors();
   return CursorCount;
 }
