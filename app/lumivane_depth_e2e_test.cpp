@@ -37,6 +37,8 @@ using platform::x11::testing::WindowId;
 using platform::x11::testing::XvfbSession;
 
 constexpr const char* kPaneTitle = "Preview Window";
+// Whether the program was built with the Wayland desktop, tried before X11.
+constexpr bool kWithWayland = LUMIVANE_WITH_WAYLAND != 0;
 
 // The screen's channel masks, red, green and blue.
 struct Masks {
@@ -211,14 +213,20 @@ TEST(OnAnEightBitScreen, EveryProgramRefusesWithItsReasonAndStatusOne) {
       "more\n";
   const std::string program = kProgram;
   const std::string hack = LUMIVANE_HACK;
+  // A build with the Wayland desktop tries it first, and tells why not:
+  // there is no compositor for the saver, and the dialog and the pane are
+  // not its to show.
+  const std::string noDesktop = "lumivane: no desktop to run on\n";
+  const std::string forSaver = kWithWayland ? "  wayland: WAYLAND_DISPLAY is not set\n" : "";
+  const std::string forDialog = kWithWayland ? "  wayland: shows the full-screen saver only\n" : "";
   struct Case {
     std::string CommandLine;
     std::string Errors;
   };
   const Case cases[] = {
-      {program + " /s", "lumivane: no desktop to run on\n  x11: " + reason},
-      {program + " /c", "lumivane: no desktop to run on\n  x11: " + reason},
-      {program + " /p " + std::to_string(host), "lumivane: no desktop to run on\n  x11: " + reason},
+      {program + " /s", noDesktop + forSaver + "  x11: " + reason},
+      {program + " /c", noDesktop + forDialog + "  x11: " + reason},
+      {program + " /p " + std::to_string(host), noDesktop + forDialog + "  x11: " + reason},
       {hack + " -root", "lumivane-hack: " + reason},
       {hack + " -window-id " + std::to_string(host), "lumivane-hack: " + reason},
   };
