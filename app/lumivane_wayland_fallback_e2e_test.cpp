@@ -12,9 +12,9 @@
 namespace lumivane {
 namespace {
 
+using platform::wayland::testing::ClientRun;
 using platform::wayland::testing::RunResult;
 using platform::wayland::testing::WaitUntil;
-using platform::wayland::testing::WestonClientRun;
 using platform::wayland::testing::WestonSession;
 using platform::wayland::testing::XWindowState;
 
@@ -31,7 +31,7 @@ std::string Describe(const std::optional<XWindowState>& window) {
 TEST(SaverOnWeston, GoesToXWaylandCoversTheScreenAndAClickEndsIt) {
   WestonSession weston;
   ASSERT_TRUE(weston.Ready()) << weston.Why() << "\n" << weston.Log();
-  WestonClientRun run(weston, kProgram, {"/s"});
+  ClientRun run(weston, kProgram, {"/s"});
   ASSERT_TRUE(run.Started());
   // XWayland's screen is weston's output.
   std::optional<XWindowState> screen;
@@ -70,7 +70,7 @@ TEST(SaverOnWeston, GoesToXWaylandCoversTheScreenAndAClickEndsIt) {
 TEST(SaverOnWeston, MadeToUseWaylandItSaysWhichCompositorLacksLayerSurfaces) {
   WestonSession weston;
   ASSERT_TRUE(weston.Ready()) << weston.Why() << "\n" << weston.Log();
-  WestonClientRun run(weston, kProgram, {"/s"}, {"LUMIVANE_BACKEND=wayland"});
+  ClientRun run(weston, kProgram, {"/s"}, {"LUMIVANE_BACKEND=wayland"});
   ASSERT_TRUE(run.Started());
   EXPECT_EQ(run.WaitForExit(), 1);
   EXPECT_EQ(run.Output(), "lumivane: no desktop to run on\n  wayland: the compositor " +

@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
-#include <pwd.h>
-#include <spawn.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,17 +16,12 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
-#include <thread>
 
 namespace lumivane::platform::wayland::testing {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The programs the session runs as the compositor's user find one another
-// here, whatever PATH the tests have.
-constexpr const char* kUserPath = "PATH=/usr/local/bin:/usr/bin:/bin";
 
 // The size of the hidden compositor's one output, on which the removable
 // outputs are windows.  They need not fit: a window of it is drawn, and so
@@ -40,53 +32,6 @@ constexpr int kHostHeight = 480;
 // What the hidden compositor calls the windows that the nested one's
 // outputs are ("wlroots - WL-1").
 constexpr const char* kOutputWindowApp = "wlroots";
-
-// Waits for a child to end within the bound; its raw status, or empty.
-std::optional<int> Reap(pid_t pid, std::chrono::milliseconds bound) {
-  const auto deadline = Clock::now() + bound;
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return status;
-    if (done < 0 && errno != EINTR) return 0;
-    if (Clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& words) {
-  std::vector<char*> pointers;
-  pointers.reserve(words.size() + 1);
-  for (auto& word : words) pointers.push_back(word.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Starts the program of the words (looked up on PATH) with standard input
-// from /dev/null and standard output and error to the descriptor, or to
-// /dev/null for -1; -1 when it cannot be started.
-pid_t Spawn(std::vector<std::string> words, std::vector<std::string> environment, int output,
-            int errors) {
-  std::vector<char*> argv = Pointers(words);
-  std::vector<char*> envp = Pointers(environment);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (output >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, output, 1);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  }
-  if (errors >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, errors, 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return spawned == 0 ? pid : -1;
-}
 
 struct Captured {
   std::string Output;
@@ -176,13 +121,6 @@ bool WriteInvisibleCursor(const std::string& folder) {
   return static_cast<bool>(file);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // --- Reading sway's JSON, as far as its list of outputs needs ---
 
 // The objects of a JSON array of objects, as text.
@@ -264,30 +202,9 @@ std::vector<std::uint32_t> FromPpm(const std::string& data, int& width, int& hei
 
 }  // namespace
 
-SwaySession::SwaySession(const SwayOptions& options) {
-  // sway refuses root: as root, it runs as a user of its own, which can
-  // reach the folder under /tmp whatever TMPDIR the tests have.
-  uid_ = getuid();
-  gid_ = getgid();
-  if (const passwd* user = getpwuid(uid_)) home_ = user->pw_dir;
-  if (uid_ == 0) {
-    const passwd* user = getpwnam(kSwayUser);
-    if (user == nullptr) {
-      why_ = std::string("sway refuses to run as root, and there is no user ") + kSwayUser +
-             " to run it as (useradd --create-home " + kSwayUser + ")";
-      return;
-    }
-    uid_ = user->pw_uid;
-    gid_ = user->pw_gid;
-    home_ = user->pw_dir;
-  }
-  std::string folder = "/tmp/lumivane-sway-XXXXXX";
-  if (mkdtemp(folder.data()) == nullptr || chown(folder.c_str(), uid_, gid_) != 0) {
-    why_ = "no runtime folder";
-    return;
-  }
-  runtimeDir_ = folder;
-  logPath_ = runtimeDir_ + "/sway.log";
+SwaySession::SwaySession(const SwayOptions& options)
+    : CompositorSession("sway", "sway refuses to run as root") {
+  if (runtimeDir_.empty()) return;
 
   std::vector<std::string> environment = {"WLR_BACKENDS=headless"};
   if (options.RemovableOutputs) {
@@ -362,10 +279,6 @@ SwaySession::~SwaySession() {
   Stop(vnc_);
   Stop(sway_);
   Stop(host_);
-  if (!runtimeDir_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(runtimeDir_, ignored);
-  }
 }
 
 bool SwaySession::StartSway(const std::string& folder, const std::string& configuration,
@@ -411,42 +324,6 @@ bool SwaySession::StartSway(const std::string& folder, const std::string& config
 std::string SwaySession::SwaySocket(const std::string& folder, pid_t pid) const {
   // setpriv becomes sway: the process keeps its id.
   return folder + "/sway-ipc." + std::to_string(uid_) + "." + std::to_string(pid) + ".sock";
-}
-
-pid_t SwaySession::SpawnAsUser(const std::vector<std::string>& words,
-                               const std::vector<std::string>& environment) const {
-  // Ended with the test, however the test ends.
-  std::vector<std::string> line = {"setpriv", "--pdeathsig=KILL"};
-  if (getuid() == 0) {
-    line.insert(line.end(), {"--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
-                             "--clear-groups"});
-  }
-  line.emplace_back("--");
-  line.insert(line.end(), words.begin(), words.end());
-  std::vector<std::string> entries = {"HOME=" + home_, kUserPath, "LANG=C.UTF-8"};
-  entries.insert(entries.end(), environment.begin(), environment.end());
-  const int log = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  const pid_t pid = Spawn(std::move(line), std::move(entries), log, log);
-  if (log >= 0) close(log);
-  return pid;
-}
-
-void SwaySession::Stop(pid_t& pid) const {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  if (!Reap(pid, kPatience)) {
-    kill(pid, SIGKILL);
-    (void)Reap(pid, kPatience);
-  }
-  pid = -1;
-}
-
-std::string SwaySession::Log() const {
-  return logPath_.empty() ? std::string{} : ReadFile(logPath_);
-}
-
-std::vector<std::string> SwaySession::Environment() const {
-  return {"XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + displayName_};
 }
 
 bool SwaySession::Command(const std::string& command) const {
@@ -615,14 +492,12 @@ bool SwaySession::StartInput(const std::string& output) {
   });
 }
 
-ClientRun::ClientRun(const SwaySession& session, const std::string& program,
-                     const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& extraEnvironment) {
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  // The test's environment but for whatever names a display or another
-  // compositor; then the session's, then the test's own additions.
-  std::vector<std::string> replaced = session.Environment();
+pid_t SwaySession::StartClient(std::vector<std::string> words,
+                               const std::vector<std::string>& extraEnvironment, int output) const {
+  // As the test's own user, in the test's environment but for whatever
+  // names a display or another compositor; then the session's, then the
+  // test's own additions.
+  std::vector<std::string> replaced = Environment();
   replaced.insert(replaced.end(), extraEnvironment.begin(), extraEnvironment.end());
   const auto named = [](const std::string& entry, std::string_view name) {
     return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
@@ -642,55 +517,7 @@ ClientRun::ClientRun(const SwaySession& session, const std::string& program,
     if (!dropped) environment.push_back(entry);
   }
   environment.insert(environment.end(), replaced.begin(), replaced.end());
-  output_ = memfd_create("client-output", MFD_CLOEXEC);
-  pid_ = Spawn(std::move(words), std::move(environment), output_, output_);
-}
-
-ClientRun::~ClientRun() {
-  if (pid_ > 0 && !status_) {
-    kill(pid_, SIGKILL);
-    (void)Reap(pid_, kPatience);
-  }
-  if (output_ >= 0) close(output_);
-}
-
-std::optional<int> ClientRun::WaitForExit(std::chrono::milliseconds bound) {
-  if (pid_ <= 0) return -1;
-  if (!status_) {
-    const auto raw = Reap(pid_, bound);
-    if (!raw) return std::nullopt;
-    status_ = WIFEXITED(*raw) ? WEXITSTATUS(*raw) : -1;
-  }
-  return status_;
-}
-
-bool ClientRun::Running() { return !WaitForExit(std::chrono::milliseconds(0)); }
-
-std::string ClientRun::Output() const {
-  std::string text;
-  if (output_ < 0) return text;
-  char buffer[4096];
-  for (off_t at = 0;;) {
-    const ssize_t got = pread(output_, buffer, sizeof buffer, at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    at += got;
-  }
-  return text;
-}
-
-bool ClientRun::WaitForOutput(const std::string& text, std::chrono::milliseconds bound) const {
-  return WaitUntil([&] { return Output().find(text) != std::string::npos; }, bound);
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
-  const auto deadline = Clock::now() + bound;
-  for (;;) {
-    if (condition()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  return Spawn(std::move(words), std::move(environment), output, output);
 }
 
 bool SavePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,

@@ -5,23 +5,15 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/wayland/testing/compositor_session.h"
 #include "platform/wayland/testing/vnc_input.h"
 
 namespace lumivane::platform::wayland::testing {
-
-// A generous bound for what should happen "at once": long enough for a
-// loaded machine and a sanitized build, short enough that a hang fails.
-inline constexpr std::chrono::milliseconds kPatience{10'000};
-
-// sway refuses to run as root: a test run as root runs it as this user.
-inline constexpr const char* kSwayUser = "lumivane-host-test";
 
 struct SwayOptions {
   // HEADLESS-1, the output there always is: its size in pixels at scale 1,
@@ -53,31 +45,17 @@ struct OutputState {
   bool Active = false;
 };
 
-// sway with the headless backend and the pixman renderer, in a runtime
-// folder of its own that no other compositor shares, with no input devices
-// until StartInput.  Everything it started is ended, and the folder
-// removed, when the object goes.
-class SwaySession {
+// sway with the headless backend and the pixman renderer, run as an
+// ordinary user (kSwayUser when the test runs as root) in a runtime folder
+// of its own, with no input devices until StartInput.  Its clients
+// (ClientRun) run as the test's own user, in the test's environment with
+// the session's (Environment(), nothing of an X display) in place of any
+// display.  Everything it started is ended, and the folder removed, when
+// the object goes.
+class SwaySession : public CompositorSession {
  public:
   explicit SwaySession(const SwayOptions& options = {});
-  ~SwaySession();
-  SwaySession(const SwaySession&) = delete;
-  SwaySession& operator=(const SwaySession&) = delete;
-
-  // Whether it came up and answers; Why() says what went wrong.
-  [[nodiscard]] bool Ready() const noexcept { return ready_; }
-  [[nodiscard]] const std::string& Why() const noexcept { return why_; }
-  // What sway, and the programs the session started as its user, have
-  // printed, for a failed test's message.
-  [[nodiscard]] std::string Log() const;
-
-  // The runtime folder (XDG_RUNTIME_DIR) and the socket's name in it
-  // (WAYLAND_DISPLAY).
-  [[nodiscard]] const std::string& RuntimeDir() const noexcept { return runtimeDir_; }
-  [[nodiscard]] const std::string& DisplayName() const noexcept { return displayName_; }
-  // The "NAME=value" entries a client needs to reach the compositor, and
-  // nothing of an X display.
-  [[nodiscard]] std::vector<std::string> Environment() const;
+  ~SwaySession() override;
 
   // A sway command ("output HEADLESS-1 scale 2", "seat seat0 cursor press
   // button1"), as swaymsg sends it; whether sway carried it out.
@@ -131,23 +109,13 @@ class SwaySession {
   bool StartSway(const std::string& folder, const std::string& configuration,
                  const std::vector<std::string>& environment, pid_t& pid, std::string& display);
   [[nodiscard]] std::string SwaySocket(const std::string& folder, pid_t pid) const;
-  // The process of the words as the compositor's user, in a clean
-  // environment of the entries given, printing to the log file.
-  [[nodiscard]] pid_t SpawnAsUser(const std::vector<std::string>& words,
-                                  const std::vector<std::string>& environment) const;
-  void Stop(pid_t& pid) const;
+  [[nodiscard]] pid_t StartClient(std::vector<std::string> words,
+                                  const std::vector<std::string>& extraEnvironment,
+                                  int output) const override;
   // grim's picture with the choice of what to take ("-o NAME", "-g ...").
   [[nodiscard]] std::vector<std::uint32_t> Capture(const std::vector<std::string>& choice,
                                                    int& width, int& height) const;
 
-  bool ready_ = false;
-  std::string why_;
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
-  std::string home_;
-  std::string runtimeDir_;
-  std::string displayName_;
-  std::string logPath_;
   pid_t sway_ = -1;
   pid_t host_ = -1;  // the sway whose windows the removable outputs are
   std::string hostFolder_;
@@ -155,39 +123,6 @@ class SwaySession {
   int vncRuns_ = 0;
   VncInput input_;
 };
-
-// A client program started on the session with the given arguments, in the
-// test's environment with the session's in place of any display; what it
-// prints, standard output and error together, is kept.
-class ClientRun {
- public:
-  ClientRun(const SwaySession& session, const std::string& program,
-            const std::vector<std::string>& arguments,
-            const std::vector<std::string>& extraEnvironment = {});
-  ~ClientRun();  // a program still running is killed
-  ClientRun(const ClientRun&) = delete;
-  ClientRun& operator=(const ClientRun&) = delete;
-
-  [[nodiscard]] bool Started() const noexcept { return pid_ > 0; }
-  [[nodiscard]] pid_t Pid() const noexcept { return pid_; }
-  // The exit status once the program has ended within the bound; -1 when it
-  // was ended by a signal; empty while it still runs.
-  std::optional<int> WaitForExit(std::chrono::milliseconds bound = kPatience);
-  [[nodiscard]] bool Running();
-  // What it has printed so far.
-  [[nodiscard]] std::string Output() const;
-  // Waits until what it printed holds the text; whether it did.
-  [[nodiscard]] bool WaitForOutput(const std::string& text,
-                                   std::chrono::milliseconds bound = kPatience) const;
-
- private:
-  pid_t pid_ = -1;
-  int output_ = -1;  // an anonymous file
-  std::optional<int> status_;
-};
-
-// Waits until the condition holds or the bound passes; whether it held.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = kPatience);
 
 // Writes pixels (row 0 at the top) as a PNG file; false when it cannot.
 bool SavePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
