@@ -164,6 +164,22 @@ DesktopState::~DesktopState() {
   }
   if (CursorSurface != nullptr) wl_surface_destroy(CursorSurface);
   if (CursorTheme != nullptr) wl_cursor_theme_destroy(CursorTheme);
+  // The proxies are this process's memory: the connection's end does not
+  // free them.
+  for (const auto& output : Outputs) {
+    if (output->Logical != nullptr) zxdg_output_v1_destroy(output->Logical);
+    wl_output_destroy(output->Handle);
+  }
+  if (Pointer != nullptr) wl_pointer_destroy(Pointer);
+  if (Keyboard != nullptr) wl_keyboard_destroy(Keyboard);
+  if (Seat != nullptr) wl_seat_destroy(Seat);
+  if (OutputManager != nullptr) zxdg_output_manager_v1_destroy(OutputManager);
+  if (Viewporter != nullptr) wp_viewporter_destroy(Viewporter);
+  // Its destroy request is of version 3: the proxy goes without one.
+  if (LayerShell != nullptr) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(LayerShell));
+  if (Shm != nullptr) wl_shm_destroy(Shm);
+  if (Compositor != nullptr) wl_compositor_destroy(Compositor);
+  if (Registry != nullptr) wl_registry_destroy(Registry);
   wl_display_disconnect(Connection);
 }
 
