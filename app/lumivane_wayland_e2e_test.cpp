@@ -267,6 +267,27 @@ int BlackInTheBox(const Shot& shot) {
   return black;
 }
 
+TEST_F(SaverOnSway, ThePointerIsInThePicturesPixelsOnEveryOutput) {
+  // A second output right of the first: its pixels are the picture's from
+  // x = 800 on.
+  const std::string second = sway.AddOutput(640, 480, 1, 800, 0);
+  ASSERT_FALSE(second.empty()) << sway.Log();
+  ASSERT_TRUE(sway.StartInput(second)) << sway.Log();
+  ASSERT_TRUE(sway.Input().MovePointer(10, 100));
+  auto run = StartSaver(sway, {"/s"}, second);
+  // The first point is (810, 100); along its row on the second output
+  // nothing ends.
+  ASSERT_TRUE(sway.Input().MovePointer(300, 100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(run->Running()) << run->Output();
+  // On the first output, (10, 200) differs from (810, 100) in x and in y:
+  // the end.  Were the points the surfaces' own, x would be 10 on both, and
+  // the saver would go on.
+  ASSERT_TRUE(sway.StartInput("HEADLESS-1")) << sway.Log();
+  ASSERT_TRUE(sway.Input().MovePointer(10, 200));
+  EXPECT_EQ(run->WaitForExit(), 0);
+}
+
 TEST_F(SaverOnSway, WithoutArgumentsTheCursorShowsAndOnlyAClickEndsIt) {
   ASSERT_TRUE(sway.StartInput()) << sway.Log();
   for (const bool saverMode : {true, false}) {
