@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# `make run`: starts the saver (`lumivane /s`) on the current X display.
+# `make run`: starts the saver (`lumivane /s`) on the current Wayland
+# compositor or X display.
 # Without a reachable display it starts a virtual one (Xvfb), runs the saver
 # there for a few seconds, saves a screenshot into the build folder, renders
 # a still with lumivane-render and says where both are.
@@ -9,10 +10,24 @@ seconds=${LUMIVANE_RUN_SECONDS:-4}
 program="$build_dir/app/lumivane"
 
 if [ ! -x "$program" ]; then
-  echo "No program at $program: this build has no X11 libraries (see scripts/setup-deps.sh)." >&2
+  echo "No program at $program: this build has no desktop libraries (see scripts/setup-deps.sh)." >&2
   exit 1
 fi
 
+# A compositor's socket, named as a client finds it.
+wayland_socket=""
+if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  case "$WAYLAND_DISPLAY" in
+    /*) wayland_socket=$WAYLAND_DISPLAY ;;
+    *) wayland_socket=${XDG_RUNTIME_DIR:-}/$WAYLAND_DISPLAY ;;
+  esac
+fi
+if [ -n "$wayland_socket" ] && [ -S "$wayland_socket" ]; then
+  # Where the compositor has no layer surfaces, the program goes to its
+  # XWayland by itself.
+  echo "Starting the saver on the Wayland compositor $WAYLAND_DISPLAY: move the mouse or click to leave it."
+  exec "$program" /s
+fi
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   echo "Starting the saver on display $DISPLAY: move the mouse or click to leave it."
   exec "$program" /s
@@ -63,7 +78,8 @@ if [ ! -s "$work/display" ]; then
 fi
 display=":$(head -n1 "$work/display")"
 
-DISPLAY=$display "$program" /s &
+# On the virtual display, whatever compositor the environment names.
+env -u WAYLAND_DISPLAY DISPLAY="$display" "$program" /s &
 saver=$!
 echo "The saver runs on $display for $seconds seconds..."
 sleep "$seconds"
