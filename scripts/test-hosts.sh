@@ -341,11 +341,20 @@ programs:	"Lumivane"  lumivane-hack -root \n
 CONFIG
   chown "$user:" "$home/.xscreensaver"
   # Each program's log ends with how it ended, for the failure messages.
-  as_user sh -c 'xscreensaver -no-splash -verbose; echo "(xscreensaver ended with status $?)"' \
-    >"$work/xscreensaver.log" 2>&1 &
-  # The settings app asks to launch the daemon unless it runs already.
-  wait_for 10 as_user xscreensaver-command -version >/dev/null 2>&1 ||
-    fail "the daemon did not start: $(log_of xscreensaver)"
+  # The settings app asks to launch the daemon unless it runs already.  The
+  # daemon's start-up involves nothing of the package, and rarely (once in
+  # some dozens of runs) it ended at once with status 1: a daemon that ended
+  # by itself is started once more, its first log told on stderr.
+  local attempt
+  for attempt in 1 2; do
+    as_user sh -c 'xscreensaver -no-splash -verbose; echo "(xscreensaver ended with status $?)"' \
+      >"$work/xscreensaver.log" 2>&1 &
+    wait_for 10 as_user xscreensaver-command -version >/dev/null 2>&1 && break
+    grep -q '(xscreensaver ended with status' "$work/xscreensaver.log" && [ "$attempt" -eq 1 ] ||
+      fail "the daemon did not start: $(tail -n 15 "$work/xscreensaver.log" | tr -s '\n' ' ')"
+    cp "$work/xscreensaver.log" "$work/xscreensaver-first.log"
+    echo "the daemon ended at once: $(tail -n 15 "$work/xscreensaver-first.log" | tr -s '\n' ' ')" >&2
+  done
   as_user sh -c 'xscreensaver-settings; echo "(xscreensaver-settings ended with status $?)"' \
     >"$work/xscreensaver-settings.log" 2>&1 &
 
