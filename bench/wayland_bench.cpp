@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/testing/process_stats.h"
+#include "bench/testing/program_choice.h"
 #include "platform/wayland/testing/sway_session.h"
 #include "platform/x11/testing/xvfb_session.h"
 
@@ -43,10 +44,7 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr auto kWindow = std::chrono::seconds(24);
 
-std::string Program() {
-  const char* chosen = std::getenv("LUMIVANE_BENCH_PROGRAM");
-  return chosen != nullptr && *chosen != '\0' ? chosen : LUMIVANE_PROGRAM;
-}
+std::string Program() { return bench::ProgramToRun(LUMIVANE_PROGRAM); }
 
 // Whether the middle row of the output shows the saver's white somewhere:
 // the first picture is white but for a few dabs.

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "bench/testing/process_stats.h"
+#include "bench/testing/program_choice.h"
 #include "platform/platform.h"
 #include "platform/x11/testing/xvfb_session.h"
 #include "platform/x11/x11_desktop.h"
@@ -207,10 +208,7 @@ BENCHMARK_DEFINE_F(OnXvfb, TimerPace)(benchmark::State& state) {
 }
 BENCHMARK_REGISTER_F(OnXvfb, TimerPace)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
-std::string Program() {
-  const char* chosen = std::getenv("LUMIVANE_BENCH_PROGRAM");
-  return chosen != nullptr && *chosen != '\0' ? chosen : LUMIVANE_PROGRAM;
-}
+std::string Program() { return bench::ProgramToRun(LUMIVANE_PROGRAM); }
 
 BENCHMARK_DEFINE_F(OnXvfb, ProgramMemory)(benchmark::State& state) {
   if (!desktop) return;

@@ -1,7 +1,6 @@
 #include "platform/wayland/testing/sway_session.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -518,23 +517,6 @@ pid_t SwaySession::StartClient(std::vector<std::string> words,
   }
   environment.insert(environment.end(), replaced.begin(), replaced.end());
   return Spawn(std::move(words), std::move(environment), output, output);
-}
-
-bool SavePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
-             int height) {
-  if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * height) {
-    return false;
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_BGRA;
-  // The fourth byte of each value is 0; written as an opaque picture.
-  std::vector<std::uint32_t> opaque(pixels.begin(),
-                                    pixels.begin() + static_cast<std::ptrdiff_t>(width) * height);
-  for (auto& pixel : opaque) pixel |= 0xFF000000U;
-  return png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), width * 4, nullptr) != 0;
 }
 
 }  // namespace lumivane::platform::wayland::testing

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/png_file.h"
 #include "platform/wayland/testing/compositor_session.h"
 #include "platform/wayland/testing/vnc_input.h"
 
@@ -125,7 +126,6 @@ class SwaySession : public CompositorSession {
 };
 
 // Writes pixels (row 0 at the top) as a PNG file; false when it cannot.
-bool SavePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
-             int height);
+using ::lumivane::platform::testing::SavePng;
 
 }  // namespace lumivane::platform::wayland::testing

@@ -5,7 +5,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -502,22 +501,6 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-}
-
-bool SavePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
-             int height) {
-  if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * height) {
-    return false;
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_BGRA;
-  // The fourth byte of each value is 0; written as an opaque picture.
-  std::vector<std::uint32_t> opaque(pixels.begin(), pixels.begin() + width * height);
-  for (auto& pixel : opaque) pixel |= 0xFF000000U;
-  return png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), width * 4, nullptr) != 0;
 }
 
 }  // namespace lumivane::platform::x11::testing

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/testing/png_file.h"
+
 struct _XDisplay;  // Xlib's connection, kept out of the tests' sight
 
 namespace lumivane::platform::x11::testing {
@@ -163,7 +165,6 @@ ProgramOutcome RunToTheEnd(const std::string& display, const std::string& comman
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = kPatience);
 
 // Writes pixels (row 0 at the top) as a PNG file; false when it cannot.
-bool SavePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width,
-             int height);
+using ::lumivane::platform::testing::SavePng;
 
 }  // namespace lumivane::platform::x11::testing
