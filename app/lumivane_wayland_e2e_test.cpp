@@ -181,7 +181,7 @@ TEST(SaverOnSwayWithAPanel, CoversThePanelAndEveryOutputSharpAtScale2) {
   SwaySession sway(SwayOptions{.TopBar = true});
   ASSERT_TRUE(sway.Ready()) << sway.Why() << "\n" << sway.Log();
   const std::string second = sway.AddOutput(1280, 720, 2, 800, 0);
-  ASSERT_FALSE(second.empty()) << sway.Log();
+  ASSERT_FALSE(second.empty()) << sway.Why() << "\n" << sway.Log();
   // The panel shows before the saver: its rows are not the saver's.
   ASSERT_TRUE(WaitUntil([&] { return !SaverLook(TakeShot(sway, "HEADLESS-1"), 0, 20); }));
   const Shot panel = TakeShot(sway, "HEADLESS-1");
@@ -271,7 +271,7 @@ TEST_F(SaverOnSway, ThePointerIsInThePicturesPixelsOnEveryOutput) {
   // A second output right of the first: its pixels are the picture's from
   // x = 800 on.
   const std::string second = sway.AddOutput(640, 480, 1, 800, 0);
-  ASSERT_FALSE(second.empty()) << sway.Log();
+  ASSERT_FALSE(second.empty()) << sway.Why() << "\n" << sway.Log();
   ASSERT_TRUE(sway.StartInput(second)) << sway.Log();
   ASSERT_TRUE(sway.Input().MovePointer(10, 100));
   auto run = StartSaver(sway, {"/s"}, second);
@@ -321,7 +321,7 @@ TEST_F(SaverOnSway, WithoutArgumentsTheCursorShowsAndOnlyAClickEndsIt) {
 TEST_F(SaverOnSway, FollowsOutputsAddedAndTakenAway) {
   auto run = StartSaver(sway, {"/s"});
   const std::string added = sway.AddOutput(640, 480, 1, 800, 0);
-  ASSERT_FALSE(added.empty()) << sway.Log();
+  ASSERT_FALSE(added.empty()) << sway.Why() << "\n" << sway.Log();
   EXPECT_TRUE(WaitUntil([&] { return SaverLook(TakeShot(sway, added)); })) << run->Output();
   Keep(TakeShot(sway, added), "added-output");
   ASSERT_TRUE(sway.RemoveOutput(added)) << sway.Log();

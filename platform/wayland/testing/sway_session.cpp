@@ -384,20 +384,38 @@ std::string SwaySession::AddOutput(int deviceWidth, int deviceHeight, int scale,
         }
         return false;
       })) {
+    why_ = "create_output made no output";
     return {};
   }
   const std::string placement = "output " + name + " resolution " + std::to_string(deviceWidth) +
                                 "x" + std::to_string(deviceHeight) + " scale " +
                                 std::to_string(scale) + " position " + std::to_string(logicalX) +
                                 " " + std::to_string(logicalY);
-  if (!Command(placement)) return {};
+  // A nested output takes the size of its window, and the hidden compositor
+  // may configure that window after the placement went out: the placement is
+  // sent again until it holds.
+  std::optional<OutputState> seen;
+  auto sent = Clock::now() - std::chrono::seconds(1);
   const bool placed = WaitUntil([&] {
-    const auto output = Output(name);
-    return output && output->Active && output->DeviceWidth == deviceWidth &&
-           output->DeviceHeight == deviceHeight && output->X == logicalX && output->Y == logicalY &&
-           output->Width == deviceWidth / scale && output->Height == deviceHeight / scale;
+    if (Clock::now() - sent >= std::chrono::seconds(1)) {
+      if (!Command(placement)) return false;
+      sent = Clock::now();
+    }
+    seen = Output(name);
+    return seen && seen->Active && seen->DeviceWidth == deviceWidth &&
+           seen->DeviceHeight == deviceHeight && seen->X == logicalX && seen->Y == logicalY &&
+           seen->Width == deviceWidth / scale && seen->Height == deviceHeight / scale;
   });
-  return placed ? name : std::string{};
+  if (!placed) {
+    why_ = name + " did not take its place";
+    if (seen) {
+      why_ += ": it is " + std::to_string(seen->DeviceWidth) + "x" +
+              std::to_string(seen->DeviceHeight) + " at " + std::to_string(seen->X) + "," +
+              std::to_string(seen->Y) + (seen->Active ? "" : ", inactive");
+    }
+    return {};
+  }
+  return name;
 }
 
 bool SwaySession::RemoveOutput(const std::string& name) {

@@ -69,8 +69,9 @@ class SwaySession : public CompositorSession {
 
   // A new output of deviceWidth x deviceHeight pixels at the scale, with
   // its top left at (logicalX, logicalY) of the layout; its name once sway
-  // shows it so, empty when it does not.  Outputs with no position of their
-  // own (HEADLESS-1 has one) are placed again by sway around it.
+  // shows it so, empty when it does not (Why() says which step failed).
+  // Outputs with no position of their own (HEADLESS-1 has one) are placed
+  // again by sway around it.
   std::string AddOutput(int deviceWidth, int deviceHeight, int scale, int logicalX, int logicalY);
   // Takes the output away, as when it is unplugged; whether it is gone (see
   // SwayOptions::RemovableOutputs for the ones that cannot be).

@@ -126,7 +126,7 @@ TEST_P(AddedOutputTest, HasItsPlaceScaleAndPixels) {
   SwaySession sway(SwayOptions{.RemovableOutputs = GetParam()});
   ASSERT_TRUE(sway.Ready()) << sway.Why();
   const std::string name = sway.AddOutput(1280, 720, 2, 800, 0);
-  ASSERT_FALSE(name.empty()) << sway.Query("get_outputs") << sway.Log();
+  ASSERT_FALSE(name.empty()) << sway.Why() << "\n" << sway.Query("get_outputs") << sway.Log();
   EXPECT_EQ(name.starts_with("WL-"), GetParam()) << name;
   const auto added = sway.Output(name);
   ASSERT_TRUE(added.has_value());
@@ -157,14 +157,14 @@ TEST(RemovedOutputTest, GoesAndTheRestStays) {
   SwaySession sway;
   ASSERT_TRUE(sway.Ready()) << sway.Why();
   const std::string name = sway.AddOutput(1024, 768, 1, 800, 0);
-  ASSERT_FALSE(name.empty()) << sway.Log();
+  ASSERT_FALSE(name.empty()) << sway.Why() << "\n" << sway.Log();
   ASSERT_TRUE(sway.RemoveOutput(name)) << sway.Query("get_outputs") << sway.Log();
   EXPECT_FALSE(sway.Output(name).has_value());
   EXPECT_TRUE(sway.Running());
   ASSERT_TRUE(sway.Output("HEADLESS-1").has_value());
   // Another one can come in its place.
   const std::string next = sway.AddOutput(640, 480, 1, 800, 0);
-  EXPECT_FALSE(next.empty());
+  EXPECT_FALSE(next.empty()) << sway.Why();
   EXPECT_NE(next, name);
   EXPECT_FALSE(sway.RemoveOutput("NO-SUCH-OUTPUT"));
 }
