@@ -138,7 +138,8 @@ struct GroupBounds {
 
 // Coverage of a vector of columns into u[], from their dx * dx and the row's
 // dy * dy (held as a Single).  Returns the bits of the columns inside the
-// reach (bit k for column k); the others get coverage 0.
+// reach (bit k for column k); the others get coverage 0, as do the columns
+// whose bit in `alive` is clear.
 //
 // On the ramps the square root and the difference are taken in Singles:
 // sqrtps and subps, each correctly rounded, put the clamped value at most
@@ -151,11 +152,13 @@ struct GroupBounds {
 // Single form to help: then every ramp column is worked out in Doubles.
 template <class L, bool kRing, class RampValueFunction>
 inline int GroupCoverage(const double* dxSquared, typename L::Doubles dySquared,
-                         const GroupBounds<L>& b, const DabGeometry& g, std::int32_t* u,
+                         const GroupBounds<L>& b, const DabGeometry& g, std::int32_t* u, int alive,
                          RampValueFunction rampValue) noexcept {
   using F = typename L::Floats;
+  constexpr int kWholeVector = (1 << L::kPixels) - 1;
   const F d2 = L::Distances(dxSquared, dySquared);
-  const F inReach = L::NotGreaterEqual(d2, b.ReachSquared);
+  F inReach = L::NotGreaterEqual(d2, b.ReachSquared);
+  if (alive != kWholeVector) inReach = L::AndF(inReach, L::AsFloats(L::FromBits(alive)));
   const int reach = L::Mask(inReach);
   if (reach == 0) {
     L::Store(u, L::Zero());
@@ -218,6 +221,22 @@ inline void UpdateGroup(std::uint8_t* p, const std::int32_t* u, typename L::Ints
   }
 }
 
+// Writes the pixels of a group whose bit is set in `written` through to
+// their background.  A vector with some of them set is blended with the
+// background it covers, which lies inside the box.
+template <class L>
+inline void WriteThrough(const std::uint8_t* pixels, std::uint32_t* backup, int written) noexcept {
+  constexpr int kWholeVector = (1 << L::kPixels) - 1;
+  for (int half = 0; half < 2; ++half) {
+    const int bits = written >> (half * L::kPixels) & kWholeVector;
+    if (bits == 0) continue;
+    std::uint32_t* const to = backup + half * L::kPixels;
+    const typename L::Ints updated = L::Load(pixels + std::size_t{4} * half * L::kPixels);
+    L::Store(to,
+             bits == kWholeVector ? updated : L::Select(L::FromBits(bits), updated, L::Load(to)));
+  }
+}
+
 // Paints columns 0 .. count - 1 of one row of a strip.  dxSquared holds the
 // strip's dx * dx and, from count on, at least a group's infinite values.
 // Permanent dabs write each updated pixel through to the background: every
@@ -233,14 +252,27 @@ inline void PaintRow(const double* dxSquared, std::int32_t count, float dySquare
                      RampValueFunction rampValue) noexcept {
   constexpr int kGroup = 2 * L::kPixels;
   constexpr int kWholeGroup = (1 << kGroup) - 1;
+  constexpr int kWholeVector = (1 << L::kPixels) - 1;
   constexpr std::size_t kGroupBytes = std::size_t{4} * kGroup;
   const typename L::Doubles dy2 = L::SetD(static_cast<double>(dySquared));
   const typename L::Ints target = L::Set32(static_cast<std::int32_t>(targetColour));
+  // A box at least a group wide is worked in groups that lie inside it: the
+  // last group, which would reach past the box, ends at its last column
+  // instead, and leaves out the columns that the group before it painted.
+  // A narrower box is worked on a copy of its columns.
+  const bool inBox = count >= kGroup;
   for (std::int32_t c = 0; c < count; c += kGroup) {
+    std::int32_t at = c;
+    int alive = kWholeGroup;
+    if (inBox && count - c < kGroup) {
+      at = count - kGroup;
+      alive &= ~((1 << (c - at)) - 1);
+    }
     std::int32_t u[kGroup];
-    const int reach = GroupCoverage<L, kRing>(dxSquared + c, dy2, bounds, g, u, rampValue) |
-                      GroupCoverage<L, kRing>(dxSquared + c + L::kPixels, dy2, bounds, g,
-                                              u + L::kPixels, rampValue)
+    const int reach = GroupCoverage<L, kRing>(dxSquared + at, dy2, bounds, g, u,
+                                              alive & kWholeVector, rampValue) |
+                      GroupCoverage<L, kRing>(dxSquared + at + L::kPixels, dy2, bounds, g,
+                                              u + L::kPixels, alive >> L::kPixels, rampValue)
                           << L::kPixels;
     if (reach == 0) continue;
     int written = reach;
@@ -250,25 +282,28 @@ inline void PaintRow(const double* dxSquared, std::int32_t count, float dySquare
                 L::Mask(L::AsFloats(L::Greater32(L::Load(u + L::kPixels), zero))) << L::kPixels;
       if (written == 0) continue;
     }
-    std::uint8_t* const p = rowBytes + std::size_t{4} * static_cast<std::size_t>(c);
-    // Columns from count on lie outside the box, beyond the reach: a group
-    // that reaches them is worked on a copy of its columns inside the box.
-    const std::int32_t inside = count - c < kGroup ? count - c : kGroup;
+    std::uint8_t* const p = rowBytes + std::size_t{4} * static_cast<std::size_t>(at);
+    if (inBox) {
+      UpdateGroup<L, kKind>(p, u, target, reach);
+      if constexpr (!kLogSpans) {
+        if (written == kWholeGroup) {
+          std::memcpy(rowBackup + at, p, kGroupBytes);
+        } else {
+          WriteThrough<L>(p, rowBackup + at, written);
+        }
+      }
+      continue;
+    }
+    // Columns from count on lie outside the box, beyond the reach.
     std::uint8_t copy[kGroupBytes];
-    std::uint8_t* const pixels = inside == kGroup ? p : copy;
-    const auto insideBytes = std::size_t{4} * static_cast<std::size_t>(inside);
-    if (inside < kGroup) std::memcpy(copy, p, insideBytes);
-    UpdateGroup<L, kKind>(pixels, u, target, reach);
-    if (inside < kGroup) std::memcpy(p, copy, insideBytes);
+    const auto insideBytes = std::size_t{4} * static_cast<std::size_t>(count);
+    std::memcpy(copy, p, insideBytes);
+    UpdateGroup<L, kKind>(copy, u, target, reach);
+    std::memcpy(p, copy, insideBytes);
     if constexpr (!kLogSpans) {
-      std::uint32_t* const backup = rowBackup + c;
-      if (written == kWholeGroup) {
-        std::memcpy(backup, p, kGroupBytes);
-      } else {
-        for (int k = 0; k < kGroup; ++k) {
-          if ((written >> k & 1) != 0) {
-            std::memcpy(backup + k, pixels + std::size_t{4} * static_cast<std::size_t>(k), 4);
-          }
+      for (int k = 0; k < kGroup; ++k) {
+        if ((written >> k & 1) != 0) {
+          std::memcpy(rowBackup + k, copy + std::size_t{4} * static_cast<std::size_t>(k), 4);
         }
       }
     }

@@ -45,6 +45,15 @@ struct Lanes128 {
   static Ints Min16(Ints a, Ints b) noexcept { return _mm_min_epi16(a, b); }
   static Ints Greater16(Ints a, Ints b) noexcept { return _mm_cmpgt_epi16(a, b); }
   static Ints Greater32(Ints a, Ints b) noexcept { return _mm_cmpgt_epi32(a, b); }
+  // Lane k all ones where bit k of bits is set, else 0.
+  static Ints FromBits(int bits) noexcept {
+    const Ints lanes = _mm_setr_epi32(1, 2, 4, 8);
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), lanes), lanes);
+  }
+  // a where the mask's lanes are all ones, b where they are 0.
+  static Ints Select(Ints mask, Ints a, Ints b) noexcept {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+  }
   template <int kBits>
   static Ints Right16(Ints v) noexcept {
     return _mm_srli_epi16(v, kBits);
@@ -118,6 +127,11 @@ struct Lanes256 {
   static Ints Min16(Ints a, Ints b) noexcept { return _mm256_min_epi16(a, b); }
   static Ints Greater16(Ints a, Ints b) noexcept { return _mm256_cmpgt_epi16(a, b); }
   static Ints Greater32(Ints a, Ints b) noexcept { return _mm256_cmpgt_epi32(a, b); }
+  static Ints FromBits(int bits) noexcept {
+    const Ints lanes = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    return _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(bits), lanes), lanes);
+  }
+  static Ints Select(Ints mask, Ints a, Ints b) noexcept { return _mm256_blendv_epi8(b, a, mask); }
   template <int kBits>
   static Ints Right16(Ints v) noexcept {
     return _mm256_srli_epi16(v, kBits);
