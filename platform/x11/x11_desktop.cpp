@@ -272,9 +272,7 @@ void DesktopState::WaitOnConnection(int timeout) {
   // into the queue, where poll would never see it.
   XFlush(Connection);
   if (!PostedCloses.empty() || XEventsQueued(Connection, QueuedAlready) > 0) timeout = 0;
-  pollfd watched[2] = {{ConnectionNumber(Connection), POLLIN, 0}, {StopPipeRead, POLLIN, 0}};
-  // A negative descriptor is not polled.
-  if (poll(watched, 2, timeout) < 0 && errno != EINTR) _exit(0);
+  (void)PollConnection(timeout);
 }
 
 void DesktopState::EndProgram() {
@@ -294,19 +292,35 @@ void DesktopState::WaitAndDispatch() {
 // and every tick as it falls due, then runs what is still pending.  The
 // refreshes come at the screen's rate as RandR reports it, or 60 per
 // second, from the first wait on.
+//
+// One flush sends the frame and reads what the server has sent meanwhile.
+// After it the connection is read only when poll finds something on it, and
+// flushed again only after a handler or a tick has run: a frame with no
+// input costs one write, one read and one poll.
 void DesktopState::WaitForNextFrame() {
   if (!Pacer) Pacer.emplace(DisplayRefreshRate(Connection, Root), SteadyNanoseconds());
   const std::int64_t deadline = Pacer->NextFrameAt(SteadyNanoseconds());
+  XFlush(Connection);
   for (;;) {
-    DispatchPending();
+    const bool ran = DispatchQueued();
     const std::int64_t left = deadline - SteadyNanoseconds();
-    if (left <= 0) break;
+    if (left <= 0) return;
+    if (ran) XFlush(Connection);
+    // A handler may have posted a close or the flush read events: run them first.
+    if (!PostedCloses.empty() || XEventsQueued(Connection, QueuedAlready) > 0) continue;
     int timeout = static_cast<int>(CeilMilliseconds(left));
     const int tick = MillisecondsToNextTick();
     if (tick >= 0) timeout = std::min(timeout, tick);
-    WaitOnConnection(timeout);
+    if (PollConnection(timeout)) (void)XEventsQueued(Connection, QueuedAfterReading);
   }
-  DispatchPending();
+}
+
+bool DesktopState::PollConnection(int timeout) {
+  pollfd watched[2] = {{ConnectionNumber(Connection), POLLIN, 0}, {StopPipeRead, POLLIN, 0}};
+  // A negative descriptor is not polled.
+  const int ready = poll(watched, 2, timeout);
+  if (ready < 0 && errno != EINTR) _exit(0);
+  return ready > 0 && watched[0].revents != 0;
 }
 
 // --- The desktop ---
@@ -396,6 +410,8 @@ X11Desktop::X11Desktop(std::string argumentText, std::unique_ptr<DesktopState> s
 X11Desktop::~X11Desktop() = default;
 
 bool X11Desktop::SharedPictures() const noexcept { return x_->SharedMemory; }
+
+void X11Desktop::WaitForServer() { XSync(x_->Connection, False); }
 
 void X11Desktop::RunEventLoop() {
   for (;;) {

@@ -58,6 +58,9 @@ class X11Desktop final : public Platform {
 
   // Whether pictures live in memory shared with the server.
   [[nodiscard]] bool SharedPictures() const noexcept;
+  // Sends every request made so far and returns once the server has handled
+  // them all: what was refreshed is on the screen then.
+  void WaitForServer();
 
   // --- Platform ---
 

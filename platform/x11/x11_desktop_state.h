@@ -241,6 +241,9 @@ struct X11Desktop::DesktopState {
 
   // Dispatch of X events (x11_events.cpp).
   void DispatchPending();
+  // The same for the events already read, without reading the connection;
+  // whether an event, a posted close, a grab's retry or a tick was due.
+  bool DispatchQueued();
   // The same for a yield inside a handler: the connection is flushed and
   // read at most once every kYieldReadGap, so that a loop of requests with
   // a yield after each goes out in full buffers.
@@ -307,6 +310,10 @@ struct X11Desktop::DesktopState {
   void DrawImage(const WindowRecord& record, const ImagePlacement& placement, const PixelBox& area);
   void FillBackground(const WindowRecord& record, const PixelBox& area);
   void WaitOnConnection(int timeout);
+  // Sleeps until the connection or the stop pipe has something to read or
+  // timeout milliseconds have passed (-1: no limit); whether the connection
+  // has.  Neither reads nor flushes.
+  bool PollConnection(int timeout);
   [[nodiscard]] int MillisecondsToNextTick() const;
   void OnExpose(WindowRecord* record, const XExposeEvent& expose);
   void OnConfigure(const XConfigureEvent& configure);

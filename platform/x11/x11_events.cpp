@@ -145,12 +145,22 @@ void X11Desktop::DesktopState::DispatchPendingOnYield() {
     DispatchPending();
     return;
   }
+  (void)DispatchQueued();
+}
+
+bool X11Desktop::DesktopState::DispatchQueued() {
+  bool ran = false;
   while (XEventsQueued(Connection, QueuedAlready) > 0) {
     XEvent event;
     XNextEvent(Connection, &event);
     Dispatch(event);
+    ran = true;
   }
+  const auto tick = Timers.TimeToNextTick();
+  const auto grab = NanosecondsToNextGrabTry();
+  ran = ran || !PostedCloses.empty() || (tick && *tick <= 0) || (grab && *grab <= 0);
   RunPosted();
+  return ran;
 }
 
 void X11Desktop::DesktopState::RunPosted() {

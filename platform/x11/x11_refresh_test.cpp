@@ -108,6 +108,9 @@ class RefreshOnXvfb : public ::testing::Test {
   // The pixels that differ between the screen, from (left, top) on, and the
   // surface.
   int Differences(int left = 0, int top = 0) {
+    // A box's refresh goes out with the desktop's next flush: the server has
+    // drawn what the desktop sent once this round trip is back.
+    desktop->WaitForServer();
     XSync(x.Connection(), False);
     int width = 0;
     int height = 0;

@@ -94,11 +94,13 @@ void X11Window::PresentAreas(std::span<const ScreenRect> areas) {
   XSync(x_.Connection, False);
 }
 
+// A box's frames go out with the desktop's next flush (the frame wait's, the
+// event loop's, a yield's), with no round trip of their own: the staging
+// image says when the server must be waited for.
 void X11Window::PresentBoxAll(ControlFields& box) {
   // The boxes are the record's own controls (the constructor).
   auto& control = static_cast<ControlRecord&>(box);
   x_.PaintBox(record_, control, control.Inner, {0, 0, box.InnerWidth, box.InnerHeight});
-  XSync(x_.Connection, False);
 }
 
 void X11Window::PresentBoxAreas(ControlFields& box, std::span<const ScreenRect> areas) {
@@ -106,7 +108,6 @@ void X11Window::PresentBoxAreas(ControlFields& box, std::span<const ScreenRect> 
   for (const ScreenRect& area : areas) {
     x_.PaintBox(record_, control, control.Inner, ToPixelBox(area));
   }
-  XSync(x_.Connection, False);
 }
 
 void X11Window::BoxPictureChanged(ControlFields& box) {
