@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace lumivane {
 
@@ -46,7 +48,7 @@ void NoteRows(PixelSurface& surface, std::int64_t first, std::int64_t last, std:
 }  // namespace
 
 bool BindSurface(PixelSurface& surface, std::span<std::uint32_t> block, std::int32_t width,
-                 std::int32_t height) {
+                 std::int32_t height, std::pmr::memory_resource* backgroundMemory) {
   surface.SpanCount = 0;  // older entries belong to the old picture
   NoteWholeChanged(surface.Changes);
   surface.PixelBytes = {};
@@ -81,7 +83,16 @@ bool BindSurface(PixelSurface& surface, std::span<std::uint32_t> block, std::int
 
   const auto pixels = block.first(static_cast<std::size_t>(count));
   surface.PixelBytes = {reinterpret_cast<std::uint8_t*>(pixels.data()), pixels.size_bytes()};
-  surface.Backup.assign(pixels.size(), 0);
+  std::pmr::memory_resource* const held = surface.Backup.get_allocator().resource();
+  if (backgroundMemory == nullptr || backgroundMemory->is_equal(*held)) {
+    surface.Backup.assign(pixels.size(), 0);
+  } else {
+    // A vector keeps the resource it was made with: one from the new
+    // resource takes its place.
+    std::pmr::vector<std::uint32_t> fresh(pixels.size(), 0, backgroundMemory);
+    std::destroy_at(&surface.Backup);
+    std::construct_at(&surface.Backup, std::move(fresh));
+  }
   surface.PixelValues = pixels;
   return true;
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -40,8 +41,9 @@ struct PixelSurface {
   // Width * Height.  Every pixel operation does nothing while it is below 1.
   std::int32_t PixelCount = 0;
 
-  // The background, indexed like the pixels.
-  std::vector<std::uint32_t> Backup;
+  // The background, indexed like the pixels, in memory from the resource it
+  // was bound with (BindSurface).
+  std::pmr::vector<std::uint32_t> Backup;
 
   // The span log.  Entry k (k = 1 .. SpanCount) is element k - 1 of each list:
   // the pixel index of the first pixel of the box's bottom row, that of its
@@ -59,7 +61,9 @@ struct PixelSurface {
 // Binds the surface to a caller's block of width x height pixels, the engine
 // half of attaching a window's picture: the log is emptied, the sizes are
 // set, both views are emptied and, when the area is at least one pixel, both
-// views are pointed at the block and Backup is replaced by PixelCount zeros.
+// views are pointed at the block and Backup is replaced by PixelCount zeros,
+// in memory from backgroundMemory where one is given (the picture's, say)
+// and from the resource Backup has so far otherwise.
 // The whole surface counts as changed.
 // The block's contents are not touched; callers fill the surface next.
 //
@@ -69,7 +73,7 @@ struct PixelSurface {
 // does not fit a 32-bit signed integer or the block holds fewer than
 // width * height pixels; the views then point at nothing.
 bool BindSurface(PixelSurface& surface, std::span<std::uint32_t> block, std::int32_t width,
-                 std::int32_t height);
+                 std::int32_t height, std::pmr::memory_resource* backgroundMemory = nullptr);
 
 // Empties both views.  The pixel memory is not touched; Backup, the log and
 // the sizes stay.  Pixel operations must not run on the surface afterwards

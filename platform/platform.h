@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -192,6 +193,12 @@ class Picture {
   [[nodiscard]] virtual std::span<std::uint32_t> Bits() noexcept = 0;
   [[nodiscard]] virtual std::int32_t Width() const noexcept = 0;
   [[nodiscard]] virtual std::int32_t Height() const noexcept = 0;
+  // Where the background of a surface bound to the picture is best kept:
+  // memory like the picture's own (large pages, where the desktop maps its
+  // pictures in them).
+  [[nodiscard]] virtual std::pmr::memory_resource* BackgroundMemory() const noexcept {
+    return std::pmr::get_default_resource();
+  }
 };
 
 // A timer control.  While enabled it calls its tick handler about every

@@ -32,7 +32,8 @@ void AttachSurface(platform::Platform& platform, platform::PictureTarget& target
     (void)BindSurface(surface, {}, width, height);
     return;
   }
-  (void)BindSurface(surface, shown->Bits(), shown->Width(), shown->Height());
+  (void)BindSurface(surface, shown->Bits(), shown->Width(), shown->Height(),
+                    shown->BackgroundMemory());
 }
 
 void RefreshSurface(platform::PictureTarget& target, PixelSurface& surface) {

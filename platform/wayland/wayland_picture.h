@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/form/form_layout.h"
+#include "platform/large_page_memory.h"
 #include "platform/platform.h"
 
 namespace lumivane::platform::wayland {
@@ -27,6 +28,9 @@ class HeapPicture final : public Picture {
   }
   [[nodiscard]] std::int32_t Width() const noexcept override { return width_; }
   [[nodiscard]] std::int32_t Height() const noexcept override { return height_; }
+  [[nodiscard]] std::pmr::memory_resource* BackgroundMemory() const noexcept override {
+    return LargePageMemory();
+  }
 
  private:
   HeapPicture(std::int32_t width, std::int32_t height, std::unique_ptr<std::uint32_t[]> bits)

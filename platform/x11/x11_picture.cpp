@@ -1,11 +1,12 @@
 #include "platform/x11/x11_picture.h"
 
 #include <sys/ipc.h>
-#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <limits>
+
+#include "platform/large_page_memory.h"
 
 namespace lumivane::platform::x11 {
 
@@ -13,11 +14,11 @@ namespace {
 
 // Larger than any screen, small enough that an absurd size is refused.
 constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 27;
-// The large page of the system's memory where it has one (2 MiB on x86-64);
-// blocks are whole numbers of them.
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
 // The staging image's size: a few rows of a screen, at least one row.
 constexpr std::int64_t kStagingPixels = std::int64_t{1} << 18;
+// A smaller picture's staging image holds this many refreshes of all of it:
+// the server is waited for only once they are used up, not after each.
+constexpr std::int64_t kStagedRefreshes = 8;
 
 // The attach's error trap: while it is set, errors of the one request it
 // watches are recorded here instead of reaching the desktop's handler.
@@ -72,20 +73,17 @@ std::unique_ptr<X11Picture> X11Picture::Create(Display* display, Visual* visual,
   if (width < 1 || height < 1 || std::int64_t{width} * height > kMaxPicturePixels) return nullptr;
   std::unique_ptr<X11Picture> picture(new X11Picture(display, format, width, height));
   const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  // Straight from the system, so that nothing is written before the
-  // program paints (the first fill touches each page once), and in large
-  // pages where the system offers them: a screen's block then costs a few
-  // faults instead of thousands.
-  const std::size_t bytes = (count * 4 + kLargePage - 1) / kLargePage * kLargePage;
-  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return nullptr;
-  (void)madvise(block, bytes, MADV_HUGEPAGE);
+  // Nothing is written before the program paints: the first fill touches
+  // each page once.
+  std::size_t bytes = 0;
+  void* block = MapLargeBlock(count * 4, bytes);
+  if (block == nullptr) return nullptr;
   picture->block_ = static_cast<std::uint32_t*>(block);
   picture->blockBytes_ = bytes;
   picture->bits_ = {picture->block_, count};
-  // At least one row, at most the whole picture.
+  // At least one row, at most kStagedRefreshes times the whole picture.
   picture->stagingPixels_ =
-      std::min(std::max<std::int64_t>(kStagingPixels, width), std::int64_t{width} * height);
+      std::min(std::max<std::int64_t>(kStagingPixels, width), kStagedRefreshes * width * height);
   if (!picture->CreateStaging(visual, useSharedMemory)) return nullptr;
   return picture;
 }
@@ -160,7 +158,7 @@ bool X11Picture::CreateStaging(Visual* visual, bool useSharedMemory) {
 }
 
 X11Picture::~X11Picture() {
-  if (block_ != nullptr) munmap(block_, blockBytes_);
+  UnmapLargeBlock(block_, blockBytes_);
   if (shared_) {
     XShmDetach(display_, &segment_);
     // The server must let go of the segment before this side unmaps it.

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/large_page_memory.h"
 #include "platform/platform.h"
 #include "platform/x11/x11_pixel_format.h"
 
@@ -56,6 +57,9 @@ class X11Picture final : public Picture {
   std::span<std::uint32_t> Bits() noexcept override { return bits_; }
   [[nodiscard]] std::int32_t Width() const noexcept override { return width_; }
   [[nodiscard]] std::int32_t Height() const noexcept override { return height_; }
+  [[nodiscard]] std::pmr::memory_resource* BackgroundMemory() const noexcept override {
+    return LargePageMemory();
+  }
   [[nodiscard]] bool Shared() const noexcept { return shared_; }
 
   // Sends the part of the picture that falls inside box (window pixels, the
