@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
-#include <utility>
 
 namespace lumivane {
 
@@ -48,7 +46,7 @@ void NoteRows(PixelSurface& surface, std::int64_t first, std::int64_t last, std:
 }  // namespace
 
 bool BindSurface(PixelSurface& surface, std::span<std::uint32_t> block, std::int32_t width,
-                 std::int32_t height, std::pmr::memory_resource* backgroundMemory) {
+                 std::int32_t height, BackgroundBlocks background) {
   surface.SpanCount = 0;  // older entries belong to the old picture
   NoteWholeChanged(surface.Changes);
   surface.PixelBytes = {};
@@ -83,15 +81,10 @@ bool BindSurface(PixelSurface& surface, std::span<std::uint32_t> block, std::int
 
   const auto pixels = block.first(static_cast<std::size_t>(count));
   surface.PixelBytes = {reinterpret_cast<std::uint8_t*>(pixels.data()), pixels.size_bytes()};
-  std::pmr::memory_resource* const held = surface.Backup.get_allocator().resource();
-  if (backgroundMemory == nullptr || backgroundMemory->is_equal(*held)) {
+  if (!background.Given() || background == surface.Backup.get_allocator().Blocks()) {
     surface.Backup.assign(pixels.size(), 0);
   } else {
-    // A vector keeps the resource it was made with: one from the new
-    // resource takes its place.
-    std::pmr::vector<std::uint32_t> fresh(pixels.size(), 0, backgroundMemory);
-    std::destroy_at(&surface.Backup);
-    std::construct_at(&surface.Backup, std::move(fresh));
+    surface.Backup = Background(pixels.size(), 0, BackgroundAllocator<std::uint32_t>(background));
   }
   surface.PixelValues = pixels;
   return true;

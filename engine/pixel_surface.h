@@ -16,13 +16,16 @@
 #pragma once
 
 #include <cstdint>
-#include <memory_resource>
 #include <span>
 #include <vector>
 
+#include "engine/background_allocator.h"
 #include "engine/changed_area.h"
 
 namespace lumivane {
+
+// A surface's background values.
+using Background = std::vector<std::uint32_t, BackgroundAllocator<std::uint32_t>>;
 
 struct PixelSurface {
   // Two views of the same caller-owned block.  PixelBytes gives each pixel as
@@ -43,7 +46,7 @@ struct PixelSurface {
 
   // The background, indexed like the pixels, in memory from the resource it
   // was bound with (BindSurface).
-  std::pmr::vector<std::uint32_t> Backup;
+  Background Backup;
 
   // The span log.  Entry k (k = 1 .. SpanCount) is element k - 1 of each list:
   // the pixel index of the first pixel of the box's bottom row, that of its
@@ -62,8 +65,8 @@ struct PixelSurface {
 // half of attaching a window's picture: the log is emptied, the sizes are
 // set, both views are emptied and, when the area is at least one pixel, both
 // views are pointed at the block and Backup is replaced by PixelCount zeros,
-// in memory from backgroundMemory where one is given (the picture's, say)
-// and from the resource Backup has so far otherwise.
+// in blocks from `background` where they are given (the picture's, say),
+// else where Backup's memory came from so far (at first the free store).
 // The whole surface counts as changed.
 // The block's contents are not touched; callers fill the surface next.
 //
@@ -73,7 +76,7 @@ struct PixelSurface {
 // does not fit a 32-bit signed integer or the block holds fewer than
 // width * height pixels; the views then point at nothing.
 bool BindSurface(PixelSurface& surface, std::span<std::uint32_t> block, std::int32_t width,
-                 std::int32_t height, std::pmr::memory_resource* backgroundMemory = nullptr);
+                 std::int32_t height, BackgroundBlocks background = {});
 
 // Empties both views.  The pixel memory is not touched; Backup, the log and
 // the sizes stay.  Pixel operations must not run on the surface afterwards

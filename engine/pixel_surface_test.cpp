@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory_resource>
+#include <new>
 #include <vector>
 
 namespace lumivane {
@@ -61,7 +61,7 @@ TEST(BindSurfaceTest, SetsSizesAndBindsBothViewsToTheCallersBlock) {
       EXPECT_EQ(s.PixelValues.size(), static_cast<std::size_t>(c.count));
       EXPECT_EQ(static_cast<void*>(s.PixelBytes.data()), static_cast<void*>(block.data()));
       EXPECT_EQ(s.PixelBytes.size(), 4 * static_cast<std::size_t>(c.count));
-      EXPECT_EQ(s.Backup, std::pmr::vector<std::uint32_t>(static_cast<std::size_t>(c.count), 0));
+      EXPECT_EQ(s.Backup, Background(static_cast<std::size_t>(c.count), 0));
     } else {
       EXPECT_TRUE(s.PixelValues.empty());
       EXPECT_TRUE(s.PixelBytes.empty());
@@ -89,55 +89,63 @@ TEST(BindSurfaceTest, RefusesAnAreaBeyondTheRangeOrTheBlock) {
   }
 }
 
-// A resource that counts what it hands out, over the default one.
-class CountingMemory final : public std::pmr::memory_resource {
- public:
-  int Blocks = 0;  // handed out and not yet given back
-
- private:
-  void* do_allocate(std::size_t bytes, std::size_t alignment) override {
-    ++Blocks;
-    return std::pmr::get_default_resource()->allocate(bytes, alignment);
+// Two sources of blocks over the free store that count what they hand out
+// and have not had back.
+template <int kSource>
+struct CountingBlocks {
+  static inline int Out = 0;
+  static void* Allocate(std::size_t bytes) noexcept {
+    ++Out;
+    return ::operator new(bytes, std::nothrow);
   }
-  void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override {
-    --Blocks;
-    std::pmr::get_default_resource()->deallocate(p, bytes, alignment);
+  static void Release(void* block, std::size_t) noexcept {
+    --Out;
+    ::operator delete(block);
   }
-  [[nodiscard]] bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
-    return this == &other;
-  }
+  static constexpr BackgroundBlocks kBlocks = {Allocate, Release};
 };
+using FirstBlocks = CountingBlocks<1>;
+using SecondBlocks = CountingBlocks<2>;
 
 TEST(BindSurfaceTest, TheBackgroundGoesWhereTheBinderSaysAndStaysThere) {
   std::vector<std::uint32_t> block(12, kCanary);
-  CountingMemory memory;
   {
     PixelSurface s;
-    FillSurface(s, 1, 2, 3);  // nothing bound: nothing to fill
-    ASSERT_TRUE(BindSurface(s, block, 4, 3, &memory));
-    EXPECT_EQ(s.Backup.get_allocator().resource(), &memory);
-    EXPECT_EQ(s.Backup, std::pmr::vector<std::uint32_t>(12, 0));
-    EXPECT_EQ(memory.Blocks, 1);
+    EXPECT_FALSE(s.Backup.get_allocator().Blocks().Given()) << "the free store";
+    ASSERT_TRUE(BindSurface(s, block, 4, 3, FirstBlocks::kBlocks));
+    EXPECT_EQ(s.Backup.get_allocator().Blocks(), FirstBlocks::kBlocks);
+    EXPECT_EQ(s.Backup, Background(12, 0));
+    EXPECT_EQ(FirstBlocks::Out, 1);
     FillSurface(s, 255, 255, 255);
     EXPECT_EQ(s.Backup[11], kWhite);
 
-    // Bound again without a resource, or with the same one, it stays.
+    // Bound again without blocks, or with the same ones, it stays.
     ASSERT_TRUE(BindSurface(s, block, 3, 4));
-    EXPECT_EQ(s.Backup.get_allocator().resource(), &memory);
-    EXPECT_EQ(s.Backup, std::pmr::vector<std::uint32_t>(12, 0));
-    ASSERT_TRUE(BindSurface(s, std::span(block).first(6), 3, 2, &memory));
+    EXPECT_EQ(s.Backup.get_allocator().Blocks(), FirstBlocks::kBlocks);
+    EXPECT_EQ(s.Backup, Background(12, 0));
+    ASSERT_TRUE(BindSurface(s, std::span(block).first(6), 3, 2, FirstBlocks::kBlocks));
     EXPECT_EQ(s.Backup.size(), 6u);
-    EXPECT_EQ(memory.Blocks, 1);
+    EXPECT_EQ(FirstBlocks::Out, 1);
 
-    // Another resource takes the background, and the first gets its memory back.
-    ASSERT_TRUE(BindSurface(s, block, 4, 3, std::pmr::new_delete_resource()));
-    EXPECT_EQ(s.Backup.get_allocator().resource(), std::pmr::new_delete_resource());
-    EXPECT_EQ(s.Backup, std::pmr::vector<std::uint32_t>(12, 0));
-    EXPECT_EQ(memory.Blocks, 0);
-    ASSERT_TRUE(BindSurface(s, block, 4, 3, &memory));
+    // Other blocks take the background, and the first get theirs back.
+    ASSERT_TRUE(BindSurface(s, block, 4, 3, SecondBlocks::kBlocks));
+    EXPECT_EQ(s.Backup.get_allocator().Blocks(), SecondBlocks::kBlocks);
+    EXPECT_EQ(s.Backup, Background(12, 0));
+    EXPECT_EQ(FirstBlocks::Out, 0);
+    EXPECT_EQ(SecondBlocks::Out, 1);
   }
-  EXPECT_EQ(memory.Blocks, 0) << "the surface gave its background back";
+  EXPECT_EQ(SecondBlocks::Out, 0) << "the surface gave its background back";
   EXPECT_EQ(block[0], kWhite) << "the pixels are the caller's";
+}
+
+// A source that has no block to give.
+void* NoBlock(std::size_t) noexcept { return nullptr; }
+void ReleaseNothing(void*, std::size_t) noexcept {}
+
+TEST(BindSurfaceTest, ABackgroundWithoutMemoryFailsAsTheFreeStoreDoes) {
+  std::vector<std::uint32_t> block(12);
+  PixelSurface s;
+  EXPECT_THROW((void)BindSurface(s, block, 4, 3, {NoBlock, ReleaseNothing}), std::bad_alloc);
 }
 
 TEST(BindSurfaceTest, ReattachingAtTheSameSizeDropsBackgroundAndLog) {
@@ -150,7 +158,7 @@ TEST(BindSurfaceTest, ReattachingAtTheSameSizeDropsBackgroundAndLog) {
   s.SpanWidths = {0};
   s.SpanCount = 1;
   ASSERT_TRUE(BindSurface(s, block, 4, 3));
-  EXPECT_EQ(s.Backup, std::pmr::vector<std::uint32_t>(12, 0));
+  EXPECT_EQ(s.Backup, Background(12, 0));
   EXPECT_EQ(s.SpanCount, 0);
   EXPECT_EQ(block[5], kWhite) << "the pixels are the caller's, left as they were";
 }

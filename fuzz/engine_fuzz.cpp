@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 2: {  // restore: the background, and all of it unless tampered with
         const std::vector<std::uint32_t> pixels(surface.PixelValues.begin(),
                                                 surface.PixelValues.end());
-        const std::pmr::vector<std::uint32_t> backup = surface.Backup;
+        const Background backup = surface.Backup;
         RestoreSpans(surface);
         Check(surface.SpanCount == 0);
         Check(surface.Backup == backup);

@@ -6,7 +6,8 @@
 #pragma once
 
 #include <cstddef>
-#include <memory_resource>
+
+#include "platform/platform.h"
 
 namespace lumivane::platform {
 
@@ -19,9 +20,14 @@ inline constexpr std::size_t kLargePage = std::size_t{2} << 20;
 [[nodiscard]] void* MapLargeBlock(std::size_t bytes, std::size_t& mappedBytes) noexcept;
 void UnmapLargeBlock(void* block, std::size_t mappedBytes) noexcept;
 
-// A memory resource whose allocations of a large page or more are such
-// blocks, and the smaller ones the default resource's: what a picture hands
-// the engine for the surface's background.
-[[nodiscard]] std::pmr::memory_resource* LargePageMemory() noexcept;
+// Blocks for a picture's background (Picture::BackgroundSource): one of a
+// large page or more is mapped as above, a smaller one comes from the free
+// store; null when none can be had.  Released with the size asked for.
+[[nodiscard]] void* AllocateBackgroundBlock(std::size_t bytes) noexcept;
+void ReleaseBackgroundBlock(void* block, std::size_t bytes) noexcept;
+
+// The two as a picture hands them.
+inline constexpr Picture::BlockSource kLargePageBlocks = {AllocateBackgroundBlock,
+                                                          ReleaseBackgroundBlock};
 
 }  // namespace lumivane::platform

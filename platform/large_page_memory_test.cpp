@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace lumivane::platform {
 namespace {
@@ -32,24 +32,20 @@ TEST(LargePageMemoryTest, NoBlockOfNothingOrOfMoreThanMemoryCanHold) {
   UnmapLargeBlock(nullptr, 0);  // nothing to give back
 }
 
-TEST(LargePageMemoryTest, ABackgroundOfAScreenAndSmallVectorsLiveInIt) {
-  std::pmr::memory_resource* memory = LargePageMemory();
-  EXPECT_EQ(memory, LargePageMemory());
-  EXPECT_TRUE(memory->is_equal(*LargePageMemory()));
-  EXPECT_FALSE(memory->is_equal(*std::pmr::new_delete_resource()));
-  {
-    std::pmr::vector<std::uint32_t> screen(std::size_t{1920} * 1080, 0xFFFFFF, memory);
-    std::pmr::vector<std::uint32_t> small(16, 7, memory);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(screen.data()) % 4096, 0u) << "a block of its own";
-    screen.back() = 1;
-    small.resize(4096, 9);  // grows from a small allocation into a large block
-    EXPECT_EQ(screen.front(), 0xFFFFFFu);
-    EXPECT_EQ(screen.back(), 1u);
-    EXPECT_EQ(small[15], 7u);
-    EXPECT_EQ(small[4095], 9u);
+TEST(LargePageMemoryTest, BackgroundBlocksOfAnySizeHoldWhatIsWritten) {
+  for (const std::size_t bytes :
+       {std::size_t{8}, kLargePage - 4, kLargePage, std::size_t{1920} * 1080 * 4}) {
+    auto* block = static_cast<std::uint32_t*>(kLargePageBlocks.Allocate(bytes));
+    ASSERT_NE(block, nullptr) << bytes;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
+    const std::size_t count = bytes / 4;
+    std::fill(block, block + count, 0xFFFFFFu);
+    block[count - 1] = 1;
+    EXPECT_EQ(block[0], 0xFFFFFFu);
+    EXPECT_EQ(block[count - 1], 1u);
+    kLargePageBlocks.Release(block, bytes);
   }
-  // A block too large for the system is refused, not handed out.
-  EXPECT_THROW((void)memory->allocate(SIZE_MAX - kLargePage, 8), std::bad_alloc);
+  EXPECT_EQ(kLargePageBlocks.Allocate(SIZE_MAX - 10), nullptr) << "more than memory spans";
 }
 
 }  // namespace

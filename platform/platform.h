@@ -23,11 +23,11 @@
 //     test can script every draw.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -194,11 +194,15 @@ class Picture {
   [[nodiscard]] virtual std::int32_t Width() const noexcept = 0;
   [[nodiscard]] virtual std::int32_t Height() const noexcept = 0;
   // Where the background of a surface bound to the picture is best kept:
-  // memory like the picture's own (large pages, where the desktop maps its
-  // pictures in them).
-  [[nodiscard]] virtual std::pmr::memory_resource* BackgroundMemory() const noexcept {
-    return std::pmr::get_default_resource();
-  }
+  // blocks like the picture's own (large pages, where the desktop maps its
+  // pictures in them); none for the free store.
+  struct BlockSource {
+    // A block of at least `bytes` bytes aligned for any scalar, or null.
+    void* (*Allocate)(std::size_t bytes) noexcept;
+    // Gives a block back, with the size it was asked for.
+    void (*Release)(void* block, std::size_t bytes) noexcept;
+  };
+  [[nodiscard]] virtual const BlockSource* BackgroundSource() const noexcept { return nullptr; }
 };
 
 // A timer control.  While enabled it calls its tick handler about every

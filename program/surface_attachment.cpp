@@ -32,8 +32,11 @@ void AttachSurface(platform::Platform& platform, platform::PictureTarget& target
     (void)BindSurface(surface, {}, width, height);
     return;
   }
-  (void)BindSurface(surface, shown->Bits(), shown->Width(), shown->Height(),
-                    shown->BackgroundMemory());
+  BackgroundBlocks background;
+  if (const platform::Picture::BlockSource* source = shown->BackgroundSource()) {
+    background = {source->Allocate, source->Release};
+  }
+  (void)BindSurface(surface, shown->Bits(), shown->Width(), shown->Height(), background);
 }
 
 void RefreshSurface(platform::PictureTarget& target, PixelSurface& surface) {

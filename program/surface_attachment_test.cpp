@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "platform/fake/fake_desktop.h"
 
@@ -16,7 +20,9 @@ using platform::fake::FakeDesktop;
 // area is 30 x 20 (15 twips per pixel, no border).
 platform::FormDesign Design() {
   platform::FormDesign design;
-  design.Title = "w";
+  // Not from a literal: GCC 12 sees a false overlap (-Wrestrict) in a
+  // short literal's assignment once this is inlined into two tests.
+  design.Title = std::string(1, 'w');
   design.ClientWidth = 900;
   design.ClientHeight = 600;
   design.PictureBoxes.push_back({.Name = "Box", .Bounds = {0, 0, 450, 300}, .Border = false});
@@ -71,6 +77,54 @@ TEST(AttachSurface, KeepsThePictureOnlyWhereBothSidesAreTheTargets) {
       EXPECT_EQ(surface.PixelValues.size(), static_cast<std::size_t>(width * height));
     }
   }
+}
+
+// A picture of the target's size that offers blocks of its own for the
+// background, counting those it has handed out.
+class PictureWithBlocks final : public platform::Picture {
+ public:
+  static inline int Out = 0;
+  PictureWithBlocks(std::int32_t width, std::int32_t height)
+      : width_(width), height_(height), bits_(static_cast<std::size_t>(width * height)) {}
+  std::span<std::uint32_t> Bits() noexcept override { return bits_; }
+  [[nodiscard]] std::int32_t Width() const noexcept override { return width_; }
+  [[nodiscard]] std::int32_t Height() const noexcept override { return height_; }
+  [[nodiscard]] const BlockSource* BackgroundSource() const noexcept override { return &kSource; }
+
+ private:
+  static void* Allocate(std::size_t bytes) noexcept {
+    ++Out;
+    return ::operator new(bytes, std::nothrow);
+  }
+  static void Release(void* block, std::size_t) noexcept {
+    --Out;
+    ::operator delete(block);
+  }
+  static constexpr BlockSource kSource = {Allocate, Release};
+  std::int32_t width_, height_;
+  std::vector<std::uint32_t> bits_;
+};
+
+TEST(AttachSurface, PutsTheBackgroundWhereThePictureOffers) {
+  FakeDesktop desktop("/c", 800, 600);
+  std::unique_ptr<platform::Window> window;
+  desktop.Start([&] { window = desktop.CreateForm(Design(), {}); });
+  ASSERT_NE(window, nullptr);
+  {
+    PixelSurface surface;
+    window->SetPicture(std::make_unique<PictureWithBlocks>(60, 40));
+    AttachSurface(desktop, *window, surface);
+    EXPECT_EQ(surface.Backup.size(), 60u * 40u);
+    EXPECT_EQ(PictureWithBlocks::Out, 1);
+    // A picture of the desktop's own (none offered) leaves the background
+    // where it is.
+    platform::PictureTarget* box = window->FindPictureBox("Box");
+    ASSERT_NE(box, nullptr);
+    AttachSurface(desktop, *box, surface);
+    EXPECT_EQ(surface.Backup.size(), 30u * 20u);
+    EXPECT_EQ(PictureWithBlocks::Out, 1);
+  }
+  EXPECT_EQ(PictureWithBlocks::Out, 0);
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ class HeapPicture final : public Picture {
   }
   [[nodiscard]] std::int32_t Width() const noexcept override { return width_; }
   [[nodiscard]] std::int32_t Height() const noexcept override { return height_; }
-  [[nodiscard]] std::pmr::memory_resource* BackgroundMemory() const noexcept override {
-    return LargePageMemory();
+  [[nodiscard]] const BlockSource* BackgroundSource() const noexcept override {
+    return &kLargePageBlocks;
   }
 
  private:

@@ -57,8 +57,8 @@ class X11Picture final : public Picture {
   std::span<std::uint32_t> Bits() noexcept override { return bits_; }
   [[nodiscard]] std::int32_t Width() const noexcept override { return width_; }
   [[nodiscard]] std::int32_t Height() const noexcept override { return height_; }
-  [[nodiscard]] std::pmr::memory_resource* BackgroundMemory() const noexcept override {
-    return LargePageMemory();
+  [[nodiscard]] const BlockSource* BackgroundSource() const noexcept override {
+    return &kLargePageBlocks;
   }
   [[nodiscard]] bool Shared() const noexcept { return shared_; }
 
