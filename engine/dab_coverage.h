@@ -7,8 +7,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace lumivane::dab_coverage {
 
@@ -30,6 +32,9 @@ struct DabGeometry {
   // Ramp coverage in Singles is trusted where its value lies at least this
   // far from a half (see GroupCoverage); 0 when the Single form is not used.
   float rampLimit;
+  // A disc's columns whose d2 is at most this have the peak as coverage
+  // (FlatSquared); below 0 when none has.
+  float flatSquared;
 };
 
 inline float HeldAsSingle(double v) noexcept { return static_cast<float>(v); }
@@ -113,6 +118,48 @@ inline std::int32_t RampValue(float d2, const DabGeometry& g) noexcept {
   const double v =
       kInner ? root - static_cast<double>(g.innerStart) : static_cast<double>(g.reach) - root;
   return static_cast<std::int32_t>(RoundHalfEven(std::min(std::max(v, 0.0), g.peak)));
+}
+
+// The largest d2 at which a disc's ramp, reach - sqrt(d2) in Doubles, is
+// still at least the peak, so that RampValue gives the peak at every d2 up
+// to it (the ramp only falls as d2 grows); -1 where not even d2 = 0 does.
+inline float FlatSquared(const DabGeometry& g) noexcept {
+  // Non-negative Singles order as their bit patterns do.
+  const auto flat = [&](std::uint32_t bits) {
+    const auto d2 = static_cast<double>(std::bit_cast<float>(bits));
+    return static_cast<double>(g.reach) - std::sqrt(d2) >= g.peak;
+  };
+  if (!(static_cast<double>(g.reach) >= g.peak)) return -1.0f;  // d2 = 0 is not flat
+  // low is flat, high is not (+infinity never is).  The rounded square of
+  // reach - peak lies a few units in the last place from the answer: the
+  // bounds gallop out from it, then halve.
+  std::uint32_t low = 0;
+  std::uint32_t high = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
+  const double side = static_cast<double>(g.reach) - g.peak;
+  const std::uint32_t guess =
+      std::min(std::bit_cast<std::uint32_t>(HeldAsSingle(side * side)), high);
+  if (flat(guess)) {
+    low = guess;
+    std::uint32_t step = 1;
+    while (step < high - low && flat(low + step)) {
+      low += step;
+      step *= 2;
+    }
+    if (step < high - low) high = low + step;
+  } else {
+    high = guess;
+    std::uint32_t step = 1;
+    while (step <= high && !flat(high - step)) {
+      high -= step;
+      step *= 2;
+    }
+    low = step <= high ? high - step : 0;
+  }
+  while (high - low > 1) {
+    const std::uint32_t middle = low + (high - low) / 2;
+    (flat(middle) ? low : high) = middle;
+  }
+  return std::bit_cast<float>(low);
 }
 
 #if !defined(__SSE2__)

@@ -96,6 +96,9 @@ inline Run Within(Run a, Run b) noexcept {
 }
 #endif
 
+// The narrowest box whose disc is worked out with a solid middle.
+constexpr std::int32_t kFlatBoxColumns = 32;
+
 // How many rows ahead of the one being painted its pixels (and, for a
 // permanent dab, their background) are fetched: a dab's rows lie a screen
 // row apart, and the work of a row leaves room for the next rows' loads to
@@ -319,6 +322,9 @@ void DabPainter::StampDab(PixelSurface& surface, float x, float y) {
                                     -22);
     g.rampLimit = bound < 0.25 ? std::nextafter(HeldAsSingle(0.5 - bound), 0.0f) : 0.0f;
   }
+  // A disc's solid middle, where its box is wide enough for the time it
+  // saves (a few square roots a dab) to pay: two groups of columns or more.
+  g.flatSquared = Brush.Ring == kOff && w >= kFlatBoxColumns ? FlatSquared(g) : -1.0f;
   g.columns = w + 1;
   g.rows = h + 1;
   g.start = x0 + y0 * surface.Width;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/dab_coverage.h"
 #include "engine/testing/reference_stamp.h"
 
 namespace lumivane {
@@ -296,6 +297,39 @@ TEST(StampDabTest, RingWhoseInnerRampWouldStartBelowZeroSkipsOnlyTheCentre) {
                      {1, 0, 3},   // inner ramp: nearest(1 + 2)
                      {2, 0, 4},   // d2 = r2^2: band
                  });
+}
+
+// The solid middle of a disc ends exactly where the ramp first falls below
+// the peak: the last d2 of it has the peak, the next Single up does not.
+TEST(StampDabTest, TheSolidMiddleOfADiscEndsWhereTheRampFallsBelowThePeak) {
+  struct Case {
+    float reach;
+    double peak;
+  };
+  const Case cases[] = {{200.0f * 2.5f, 200.0},
+                        {255.0f * 35.0f, 255.0},
+                        {100.0f * 1.3f, 100.0},
+                        {1.0f + 0x1p-20f, 1.0},
+                        {7.0f, 7.0},
+                        {8.5f, 7.0}};
+  for (const Case& c : cases) {
+    dab_coverage::DabGeometry g{};
+    g.reach = c.reach;
+    g.peak = c.peak;
+    const float flat = dab_coverage::FlatSquared(g);
+    const auto ramp = [&](float d2) {
+      return static_cast<double>(g.reach) - std::sqrt(static_cast<double>(d2));
+    };
+    ASSERT_GE(flat, 0.0f) << c.reach;
+    EXPECT_GE(ramp(flat), c.peak) << c.reach;
+    EXPECT_LT(ramp(std::nextafter(flat, 1e30f)), c.peak) << c.reach;
+    EXPECT_EQ(dab_coverage::RampValue<false>(flat, g), static_cast<std::int32_t>(c.peak));
+  }
+  // A reach below the peak has no solid middle.
+  dab_coverage::DabGeometry g{};
+  g.reach = 99.5f;
+  g.peak = 100.0;
+  EXPECT_LT(dab_coverage::FlatSquared(g), 0.0f);
 }
 
 TEST(StampDabTest, DiscCoverageIsCappedAndRoundsHalvesToEven) {

@@ -121,7 +121,7 @@ inline void TurnPixels(typename L::Ints& low, typename L::Ints& high,
 // A dab's bounds and ramp values, each in every lane.
 template <class L>
 struct GroupBounds {
-  typename L::Floats ReachSquared, OuterSquared, BandSquared, HoleSquared;
+  typename L::Floats ReachSquared, OuterSquared, BandSquared, HoleSquared, FlatSquared;
   typename L::Floats Reach, InnerStart, Peak, RampLimit;
   typename L::Ints PeakWhole;
   explicit GroupBounds(const DabGeometry& g) noexcept
@@ -129,6 +129,7 @@ struct GroupBounds {
         OuterSquared(L::SetF(g.outerSquared)),
         BandSquared(L::SetF(g.bandSquared)),
         HoleSquared(L::SetF(g.holeSquared)),
+        FlatSquared(L::SetF(g.flatSquared)),
         Reach(L::SetF(g.reach)),
         InnerStart(L::SetF(g.innerStart)),
         Peak(L::SetF(static_cast<float>(g.peak))),
@@ -157,6 +158,13 @@ inline int GroupCoverage(const double* dxSquared, typename L::Doubles dySquared,
   using F = typename L::Floats;
   constexpr int kWholeVector = (1 << L::kPixels) - 1;
   const F d2 = L::Distances(dxSquared, dySquared);
+  if constexpr (!kRing) {
+    // A vector of a disc's solid middle: the peak, with no ramp to work out.
+    if (alive == kWholeVector && L::Mask(L::LessEqual(d2, b.FlatSquared)) == kWholeVector) {
+      L::Store(u, b.PeakWhole);
+      return kWholeVector;
+    }
+  }
   F inReach = L::NotGreaterEqual(d2, b.ReachSquared);
   if (alive != kWholeVector) inReach = L::AndF(inReach, L::AsFloats(L::FromBits(alive)));
   const int reach = L::Mask(inReach);

@@ -86,6 +86,7 @@ struct Lanes128 {
   static Floats NotGreaterEqual(Floats a, Floats b) noexcept { return _mm_cmpnge_ps(a, b); }
   static Floats NotGreater(Floats a, Floats b) noexcept { return _mm_cmpngt_ps(a, b); }
   static Floats NotLess(Floats a, Floats b) noexcept { return _mm_cmpnlt_ps(a, b); }
+  static Floats LessEqual(Floats a, Floats b) noexcept { return _mm_cmple_ps(a, b); }
   // Nearest whole number, halves to even (the default rounding mode).
   static Ints Round(Floats v) noexcept { return _mm_cvtps_epi32(v); }
   static Floats ToFloats(Ints v) noexcept { return _mm_cvtepi32_ps(v); }
@@ -166,6 +167,7 @@ struct Lanes256 {
   }
   static Floats NotGreater(Floats a, Floats b) noexcept { return _mm256_cmp_ps(a, b, _CMP_NGT_UQ); }
   static Floats NotLess(Floats a, Floats b) noexcept { return _mm256_cmp_ps(a, b, _CMP_NLT_UQ); }
+  static Floats LessEqual(Floats a, Floats b) noexcept { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
   static Ints Round(Floats v) noexcept { return _mm256_cvtps_epi32(v); }
   static Floats ToFloats(Ints v) noexcept { return _mm256_cvtepi32_ps(v); }
   static Ints AsInts(Floats v) noexcept { return _mm256_castps_si256(v); }
