@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "engine/testing/counting_blocks.h"
+
 namespace lumivane {
 namespace {
 
@@ -89,23 +91,8 @@ TEST(BindSurfaceTest, RefusesAnAreaBeyondTheRangeOrTheBlock) {
   }
 }
 
-// Two sources of blocks over the free store that count what they hand out
-// and have not had back.
-template <int kSource>
-struct CountingBlocks {
-  static inline int Out = 0;
-  static void* Allocate(std::size_t bytes) noexcept {
-    ++Out;
-    return ::operator new(bytes, std::nothrow);
-  }
-  static void Release(void* block, std::size_t) noexcept {
-    --Out;
-    ::operator delete(block);
-  }
-  static constexpr BackgroundBlocks kBlocks = {Allocate, Release};
-};
-using FirstBlocks = CountingBlocks<1>;
-using SecondBlocks = CountingBlocks<2>;
+using FirstBlocks = testing_support::CountingBlocks<1>;
+using SecondBlocks = testing_support::CountingBlocks<2>;
 
 TEST(BindSurfaceTest, TheBackgroundGoesWhereTheBinderSaysAndStaysThere) {
   std::vector<std::uint32_t> block(12, kCanary);

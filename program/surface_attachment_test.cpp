@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/testing/counting_blocks.h"
 #include "platform/fake/fake_desktop.h"
 
 namespace lumivane {
@@ -80,10 +80,10 @@ TEST(AttachSurface, KeepsThePictureOnlyWhereBothSidesAreTheTargets) {
 }
 
 // A picture of the target's size that offers blocks of its own for the
-// background, counting those it has handed out.
+// background, which count what they hand out.
+using PictureBlocks = testing_support::CountingBlocks<1>;
 class PictureWithBlocks final : public platform::Picture {
  public:
-  static inline int Out = 0;
   PictureWithBlocks(std::int32_t width, std::int32_t height)
       : width_(width), height_(height), bits_(static_cast<std::size_t>(width * height)) {}
   std::span<std::uint32_t> Bits() noexcept override { return bits_; }
@@ -92,15 +92,7 @@ class PictureWithBlocks final : public platform::Picture {
   [[nodiscard]] const BlockSource* BackgroundSource() const noexcept override { return &kSource; }
 
  private:
-  static void* Allocate(std::size_t bytes) noexcept {
-    ++Out;
-    return ::operator new(bytes, std::nothrow);
-  }
-  static void Release(void* block, std::size_t) noexcept {
-    --Out;
-    ::operator delete(block);
-  }
-  static constexpr BlockSource kSource = {Allocate, Release};
+  static constexpr BlockSource kSource = {PictureBlocks::Allocate, PictureBlocks::Release};
   std::int32_t width_, height_;
   std::vector<std::uint32_t> bits_;
 };
@@ -115,16 +107,16 @@ TEST(AttachSurface, PutsTheBackgroundWhereThePictureOffers) {
     window->SetPicture(std::make_unique<PictureWithBlocks>(60, 40));
     AttachSurface(desktop, *window, surface);
     EXPECT_EQ(surface.Backup.size(), 60u * 40u);
-    EXPECT_EQ(PictureWithBlocks::Out, 1);
+    EXPECT_EQ(PictureBlocks::Out, 1);
     // A picture of the desktop's own (none offered) leaves the background
     // where it is.
     platform::PictureTarget* box = window->FindPictureBox("Box");
     ASSERT_NE(box, nullptr);
     AttachSurface(desktop, *box, surface);
     EXPECT_EQ(surface.Backup.size(), 30u * 20u);
-    EXPECT_EQ(PictureWithBlocks::Out, 1);
+    EXPECT_EQ(PictureBlocks::Out, 1);
   }
-  EXPECT_EQ(PictureWithBlocks::Out, 0);
+  EXPECT_EQ(PictureBlocks::Out, 0);
 }
 
 }  // namespace
